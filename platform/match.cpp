@@ -1,0 +1,80 @@
+#include "platform/match.h"
+
+#include "platform/sjis.h"
+
+bool SplitSearchPattern(const char* pattern, char* folder, size_t folderSize, char* component, size_t componentSize)
+{
+    static PathParts parts;
+    if (!SplitPath(pattern, &parts))
+        return false;
+    size_t baseLength = strlen(parts.baseName);
+    size_t extensionLength = strlen(parts.extension);
+    if (baseLength + extensionLength == 0 || baseLength + extensionLength + 1 > componentSize)
+        return false;
+    memcpy(component, parts.baseName, baseLength);
+    memcpy(component + baseLength, parts.extension, extensionLength + 1);
+
+    static char folderPattern[PathLimit];
+    size_t driveLength = strlen(parts.drive);
+    size_t directoryLength = strlen(parts.directory);
+    if (driveLength + directoryLength + 1 > sizeof folderPattern)
+        return false;
+    memcpy(folderPattern, parts.drive, driveLength);
+    memcpy(folderPattern + driveLength, parts.directory, directoryLength + 1);
+    return FullPath(folderPattern, folder, folderSize);
+}
+
+// Fills a blank-padded field of the given width from text up to its end
+// or a stop byte; returns where the text stopped. A '*' fills the rest with
+// '?'. Letters outside double-byte characters become upper case.
+static const unsigned char* FillField(unsigned char* field, size_t width, const unsigned char* text, unsigned char stop)
+{
+    memset(field, ' ', width);
+    size_t at = 0;
+    while (*text != 0 && *text != stop) {
+        if (*text == '*') {
+            while (at < width)
+                field[at++] = '?';
+            ++text;
+            continue;
+        }
+        if (IsLeadByte(*text) && text[1] != 0) {
+            if (at + 2 <= width) {
+                field[at] = text[0];
+                field[at + 1] = text[1];
+            }
+            at += 2;
+            text += 2;
+            continue;
+        }
+        unsigned char c = *text++;
+        if (at < width)
+            field[at] = c >= 'a' && c <= 'z' ? c - 32 : c;
+        ++at;
+    }
+    return text;
+}
+
+// The 11-byte base-and-extension form of a name or a pattern. "." and ".."
+// are all base.
+static void MakeFields(unsigned char fields[11], const char* text)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    bool dots = p[0] == '.' && (p[1] == 0 || (p[1] == '.' && p[2] == 0));
+    p = FillField(fields, 8, p, dots ? 0 : '.');
+    if (*p == '.')
+        ++p;
+    FillField(fields + 8, 3, p, '.');
+}
+
+bool MatchesPattern(const char* component, const char* name)
+{
+    unsigned char pattern[11];
+    unsigned char fields[11];
+    MakeFields(pattern, component);
+    MakeFields(fields, name);
+    for (int i = 0; i < 11; ++i)
+        if (pattern[i] != '?' && pattern[i] != fields[i])
+            return false;
+    return true;
+}

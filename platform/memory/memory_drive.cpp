@@ -1,0 +1,276 @@
+#include "platform/memory/memory_drive.h"
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/match.h"
+#include "platform/platform.h"
+
+namespace memory_drive {
+namespace {
+
+struct Entry {
+    std::string name;
+    uint8_t attribute = AttributeDirectory;
+    uint32_t size = 0;
+    uint16_t date = 0;
+    uint16_t time = 0;
+};
+
+struct Node : Entry {
+    std::vector<std::unique_ptr<Node>> children;
+};
+
+struct Drive {
+    uint16_t sectorsPerCluster;
+    uint16_t bytesPerSector;
+    Node root;
+    std::string current;  // DOS form: "CUR\SUB", "" for the root
+};
+
+struct Search {
+    std::vector<Entry> matches;
+    size_t next = 0;
+};
+
+std::map<char, Drive> drives;
+char currentDrive = 'C';
+std::map<uint32_t, Search> searches;
+uint32_t nextSearch = 1;
+size_t mostSearches = 0;
+int diskFreeCalls = 0;
+bool outputTerminal = false;
+
+char Upper(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+}
+
+bool SameName(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (Upper(a[i]) != Upper(b[i]))
+            return false;
+    return true;
+}
+
+Drive* FindDrive(char letter)
+{
+    auto found = drives.find(Upper(letter));
+    return found == drives.end() ? nullptr : &found->second;
+}
+
+// The folder at a full path (C:\DIR\SUB), or null.
+Node* FindFolder(const std::string& path, Drive** driveOut = nullptr)
+{
+    Drive* drive = path.size() >= 3 ? FindDrive(path[0]) : nullptr;
+    if (drive == nullptr)
+        return nullptr;
+    if (driveOut != nullptr)
+        *driveOut = drive;
+    Node* node = &drive->root;
+    size_t at = 3;
+    while (at < path.size()) {
+        size_t end = path.find('\\', at);
+        if (end == std::string::npos)
+            end = path.size();
+        std::string component = path.substr(at, end - at);
+        Node* next = nullptr;
+        for (auto& child : node->children)
+            if ((child->attribute & AttributeDirectory) && SameName(child->name, component))
+                next = child.get();
+        if (next == nullptr)
+            return nullptr;
+        node = next;
+        at = end + 1;
+    }
+    return node;
+}
+
+uint32_t SearchOf(const FindRecord* record)
+{
+    uint32_t id;
+    memcpy(&id, record->searchState, sizeof id);
+    return id;
+}
+
+void Fill(FindRecord* record, const Entry& node)
+{
+    record->attribute = node.attribute;
+    record->time = node.time;
+    record->date = node.date;
+    record->size = node.size;
+    memset(record->name, 0, sizeof record->name);
+    strncpy(record->name, node.name.c_str(), sizeof record->name - 1);
+}
+
+}  // namespace
+
+void Reset()
+{
+    drives.clear();
+    searches.clear();
+    currentDrive = 'C';
+    mostSearches = 0;
+    diskFreeCalls = 0;
+    outputTerminal = false;
+}
+
+void SetOutputTerminal(bool terminal)
+{
+    outputTerminal = terminal;
+}
+
+void AddDrive(char letter, uint16_t sectorsPerCluster, uint16_t bytesPerSector)
+{
+    Drive& drive = drives[Upper(letter)];
+    drive.sectorsPerCluster = sectorsPerCluster;
+    drive.bytesPerSector = bytesPerSector;
+    drive.root = Node();
+    drive.current.clear();
+}
+
+void AddEntry(const char* path, uint8_t attribute, uint32_t size, uint16_t date, uint16_t time)
+{
+    std::string full(path);
+    size_t slash = full.rfind('\\');
+    Node* folder = FindFolder(full.substr(0, slash == 2 ? 3 : slash));
+    if (folder == nullptr)
+        abort();  // a test declared an entry in a folder it never made
+    auto node = std::make_unique<Node>();
+    node->name = full.substr(slash + 1);
+    node->attribute = attribute;
+    node->size = size;
+    node->date = date;
+    node->time = time;
+    folder->children.push_back(std::move(node));
+}
+
+void AddFolder(const char* path, uint8_t attribute, uint16_t date, uint16_t time)
+{
+    AddEntry(path, attribute, 0, date, time);
+}
+
+void AddFile(const char* path, uint32_t size, uint8_t attribute, uint16_t date, uint16_t time)
+{
+    AddEntry(path, attribute, size, date, time);
+}
+
+void SetCurrentDirectory(const char* path)
+{
+    Drive* drive = nullptr;
+    if (FindFolder(path, &drive) == nullptr)
+        abort();
+    currentDrive = Upper(path[0]);
+    drive->current = std::string(path).substr(3);
+}
+
+int OpenSearches()
+{
+    return static_cast<int>(searches.size());
+}
+
+int MostOpenSearches()
+{
+    return static_cast<int>(mostSearches);
+}
+
+int DiskFreeCalls()
+{
+    return diskFreeCalls;
+}
+
+}  // namespace memory_drive
+
+using namespace memory_drive;
+
+void StartPlatform(int*, char***) {}
+
+int FindFirst(const char* pattern, uint16_t attributeMask, FindRecord* record)
+{
+    char folderPath[PathLimit];
+    char component[PathLimit];
+    if (!SplitSearchPattern(pattern, folderPath, sizeof folderPath, component, sizeof component))
+        return DosPathNotFound;
+    Node* folder = FindFolder(folderPath);
+    if (folder == nullptr)
+        return DosPathNotFound;
+
+    std::vector<Entry> entries;
+    if (strlen(folderPath) > 3) {
+        for (const char* dots : {".", ".."}) {
+            Entry entry = *folder;
+            entry.name = dots;
+            entry.attribute = AttributeDirectory;
+            entries.push_back(entry);
+        }
+    }
+    for (auto& child : folder->children)
+        entries.push_back(*child);
+    Search search;
+    for (auto& entry : entries)
+        if (PassesMask(entry.attribute, attributeMask) && MatchesPattern(component, entry.name.c_str()))
+            search.matches.push_back(entry);
+    if (search.matches.empty())
+        return DosNoMoreFiles;
+
+    search.next = 1;
+    Fill(record, search.matches[0]);
+    uint32_t id = nextSearch++;
+    memcpy(record->searchState, &id, sizeof id);
+    searches[id] = std::move(search);
+    if (searches.size() > mostSearches)
+        mostSearches = searches.size();
+    return 0;
+}
+
+int FindNext(FindRecord* record)
+{
+    auto found = searches.find(SearchOf(record));
+    if (found == searches.end())
+        return DosNoMoreFiles;
+    Search& search = found->second;
+    if (search.next >= search.matches.size()) {
+        searches.erase(found);
+        return DosNoMoreFiles;
+    }
+    Fill(record, search.matches[search.next++]);
+    return 0;
+}
+
+int GetDiskFreeSpace(uint8_t drive, DriveInfo* info)
+{
+    ++diskFreeCalls;
+    Drive* found = FindDrive(drive == 0 ? currentDrive : static_cast<char>('A' + drive - 1));
+    if (drive > 26 || found == nullptr)
+        return -1;
+    info->totalClusters = 1000;
+    info->freeClusters = 500;
+    info->sectorsPerCluster = found->sectorsPerCluster;
+    info->bytesPerSector = found->bytesPerSector;
+    return 0;
+}
+
+bool IsOutputTerminal()
+{
+    return memory_drive::outputTerminal;
+}
+
+uint8_t GetCurrentDrive()
+{
+    return static_cast<uint8_t>(currentDrive - 'A' + 1);
+}
+
+bool GetCurrentDirectory(uint8_t drive, char* buffer, size_t size)
+{
+    Drive* found = FindDrive(drive == 0 ? currentDrive : static_cast<char>('A' + drive - 1));
+    if (drive > 26 || found == nullptr || found->current.size() + 1 > size)
+        return false;
+    memcpy(buffer, found->current.c_str(), found->current.size() + 1);
+    return true;
+}

@@ -1,0 +1,73 @@
+// The DOS services the lister stands on, one operation each. The host
+// build presents host folders as DOS drives behind them, the DOS build
+// calls INT 21h, and the unit tests answer from an in-memory drive.
+#ifndef DIRLIST_PLATFORM_PLATFORM_H
+#define DIRLIST_PLATFORM_PLATFORM_H
+
+#include "platform/runtime.h"
+
+// Attribute bits of a directory entry, as DOS stores them.
+enum : uint8_t {
+    AttributeReadOnly = 0x01,
+    AttributeHidden = 0x02,
+    AttributeSystem = 0x04,
+    AttributeVolumeLabel = 0x08,
+    AttributeDirectory = 0x10,
+    AttributeArchive = 0x20,
+};
+
+// The 43-byte record of DOS find first / find next (the disk transfer area
+// of the search). searchState belongs to the service between the calls.
+struct __attribute__((packed)) FindRecord {
+    uint8_t searchState[21];
+    uint8_t attribute;
+    uint16_t time;  // bits 15-11 hour, 10-5 minute, 4-0 seconds / 2
+    uint16_t date;  // bits 15-9 year - 1980, 8-5 month, 4-0 day
+    uint32_t size;
+    char name[13];  // 8.3 form, zero-terminated
+};
+static_assert(sizeof(FindRecord) == 43, "the find record is DOS's 43 bytes");
+
+// What get-disk-free-space (INT 21h 36h) reports of a drive.
+struct DriveInfo {
+    uint16_t totalClusters;
+    uint16_t freeClusters;
+    uint16_t sectorsPerCluster;
+    uint16_t bytesPerSector;
+};
+
+// DOS error codes the services answer with.
+enum : int {
+    DosPathNotFound = 3,
+    DosNoMoreFiles = 18,
+};
+
+// Readies the platform before anything else runs: on the host it maps the
+// drives and sets up the code page of the arguments and the output.
+void StartPlatform(int* argumentCount, char*** argumentVector);
+
+// Find first: the first entry that the pattern (a path whose last component
+// may hold '?' and '*') and the attribute mask select, into the record.
+// 0, or a DOS error code when nothing matches or the path is invalid.
+int FindFirst(const char* pattern, uint16_t attributeMask, FindRecord* record);
+
+// Find next: the next entry of the search held in the record; 0, or
+// non-zero once there are no more.
+int FindNext(FindRecord* record);
+
+// Disk geometry of a drive: 0 the current drive, 1 A:, 2 B:, ...
+// 0 on success, non-zero when the drive cannot be asked about.
+int GetDiskFreeSpace(uint8_t drive, DriveInfo* info);
+
+// Whether standard output is a character device (console, NUL, printer).
+bool IsOutputTerminal();
+
+// The current drive: 1 A:, 2 B:, ...
+uint8_t GetCurrentDrive();
+
+// The current directory of a drive (0 the current drive, 1 A:, ...) in the
+// form DOS gives it: no drive, no leading or trailing backslash, "" for the
+// root. False for an invalid drive or a directory that does not fit.
+bool GetCurrentDirectory(uint8_t drive, char* buffer, size_t size);
+
+#endif

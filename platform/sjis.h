@@ -1,0 +1,19 @@
+// Shift-JIS text: the lead-byte test and the multibyte comparison that
+// every fold, comparison and split of a name goes by.
+#ifndef DIRLIST_PLATFORM_SJIS_H
+#define DIRLIST_PLATFORM_SJIS_H
+
+#include "platform/runtime.h"
+
+// A lead byte and the byte after it are one double-byte character.
+inline bool IsLeadByte(unsigned char c)
+{
+    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
+
+// Orders two texts a character at a time, a double-byte character valued
+// lead * 256 + second; a lead byte before the terminator ends its text.
+// Exactly -1, 0 or +1.
+int CompareMultibyte(const char* first, const char* second);
+
+#endif

@@ -1,0 +1,156 @@
+#include "table/table.h"
+
+#include "support/support.h"
+
+static size_t TableBytes(uint32_t capacity)
+{
+    return offsetof(FileTable, entries) + capacity * sizeof(FileEntry);
+}
+
+SharedString* AllocateString(const char* text)
+{
+    SharedString* string = static_cast<SharedString*>(myMalloc(sizeof(SharedString)));
+    string->text = nullptr;
+    if (text != nullptr) {
+        string->text = strdup(text);
+        if (string->text == nullptr) {
+            myFree(string);
+            FatalError(MessageAllocateStringFailed);
+        }
+    }
+    string->useCount = 1;
+    return string;
+}
+
+SharedString* DuplicateString(const SharedString* string)
+{
+    if (string == nullptr)
+        FatalError(MessageNullInDuplicateString);
+    return AllocateString(string->text);
+}
+
+void ReleaseString(SharedString* string)
+{
+    if (string->useCount == 1) {
+        myFree(string->text);
+        myFree(string);
+    } else {
+        --string->useCount;
+    }
+}
+
+FileTable* NewFileTable(uint16_t capacity)
+{
+    FileTable* table = static_cast<FileTable*>(myMalloc(TableBytes(capacity)));
+    table->capacity = capacity;
+    table->count = 0;
+    return table;
+}
+
+FileTable* ResizeFileTable(FileTable* table, uint32_t capacity)
+{
+    // A table past 16-bit counts cannot be held: the same end as a heap
+    // that cannot give the block.
+    if (capacity > MostTableEntries)
+        FatalError(MessageReallocFailed);
+    table = static_cast<FileTable*>(myRealloc(table, TableBytes(capacity)));
+    table->capacity = static_cast<uint16_t>(capacity);
+    return table;
+}
+
+void ClearFileTable(FileTable* table)
+{
+    if (table->capacity == 0 || table->count == 0)
+        return;
+    for (uint16_t i = 0; i < table->count; ++i) {
+        FileEntry* entry = &table->entries[i];
+        if (entry->name != nullptr)
+            ReleaseString(entry->name);
+        if (entry->directory != nullptr)
+            ReleaseString(entry->directory);
+    }
+    table->count = 0;
+}
+
+void FreeFileTable(FileTable* table)
+{
+    ClearFileTable(table);
+    myFree(table);
+}
+
+FileTable* ShrinkFileTable(FileTable* table)
+{
+    if (table->capacity == 0 || table->count == 0 || table->capacity == table->count)
+        return table;
+    return ResizeFileTable(table, table->count);
+}
+
+FileTable* DuplicateFileTable(const FileTable* table)
+{
+    if (table == nullptr)
+        FatalError(MessageNullInDuplicateFileTable);
+    FileTable* copy = NewFileTable(table->capacity);
+    copy->count = table->count;
+    for (uint16_t i = 0; i < table->count; ++i) {
+        const FileEntry* source = &table->entries[i];
+        FileEntry* entry = &copy->entries[i];
+        *entry = *source;
+        if (source->name != nullptr)
+            entry->name = DuplicateString(source->name);
+        if (source->directory != nullptr)
+            entry->directory = DuplicateString(source->directory);
+    }
+    return copy;
+}
+
+FileTable* AppendFileTable(FileTable* target, FileTable* source)
+{
+    if (source->capacity == 0 || source->count == 0)
+        return target;
+    uint32_t total = static_cast<uint32_t>(target->count) + source->count;
+    if (total > target->capacity)
+        target = ResizeFileTable(target, total);
+    for (uint16_t i = 0; i < source->count; ++i) {
+        FileEntry* entry = &target->entries[target->count + i];
+        *entry = source->entries[i];
+        ++entry->name->useCount;
+        ++entry->directory->useCount;
+    }
+    target->count = static_cast<uint16_t>(total);
+    return target;
+}
+
+void RemoveFileEntry(FileTable* table, uint16_t index)
+{
+    if (table->capacity == 0 || table->count == 0 || index >= table->count)
+        return;
+    FileEntry* entry = &table->entries[index];
+    if (entry->directory != nullptr)
+        ReleaseString(entry->directory);
+    if (entry->name != nullptr)
+        ReleaseString(entry->name);
+    memmove(entry, entry + 1, (table->count - index - 1) * sizeof(FileEntry));
+    --table->count;
+}
+
+void RemoveNamedEntry(FileTable* table, const char* name)
+{
+    for (uint16_t i = 0; i < table->count; ++i) {
+        const SharedString* entryName = table->entries[i].name;
+        if (entryName == nullptr || entryName->text == nullptr)
+            continue;
+        if (strcmp(entryName->text, name) == 0) {
+            RemoveFileEntry(table, i);
+            return;
+        }
+    }
+}
+
+void FreeFileTableChain(FileTable* table)
+{
+    if (table->capacity != 0 && table->count != 0)
+        for (uint16_t i = 0; i < table->count; ++i)
+            if (table->entries[i].child != nullptr)
+                FreeFileTableChain(table->entries[i].child);
+    FreeFileTable(table);
+}

@@ -1,0 +1,52 @@
+// The lister's memory of a directory: use-counted shared texts and the
+// growable table of entries, header and slots in one block.
+#ifndef DIRLIST_TABLE_TABLE_H
+#define DIRLIST_TABLE_TABLE_H
+
+#include "platform/runtime.h"
+
+struct SharedString {
+    char* text;         // own copy, or null for a record made from no text
+    // Holders; the record is freed with the last. Wider than a table's
+    // count, since a merge briefly holds a full table's texts twice.
+    uint32_t useCount;
+};
+
+struct FileTable;
+
+struct FileEntry {
+    uint8_t attribute;       // DOS attribute bits
+    uint16_t time;           // DOS packed time of the last write
+    uint16_t date;           // DOS packed date of the last write
+    uint32_t size;           // bytes
+    SharedString* name;      // 8.3 name as the find service gave it
+    SharedString* directory; // absolute, with trailing backslash: C:\DIR\ .
+    FileTable* child;        // the subdirectory's table in recursive mode
+};
+
+struct FileTable {
+    uint16_t capacity;
+    uint16_t count;
+    FileEntry entries[];  // capacity slots; 0 to count - 1 in use
+};
+
+// Most entries a table can hold: capacity and count are 16-bit.
+enum : uint32_t { MostTableEntries = 0xFFFF };
+
+SharedString* AllocateString(const char* text);
+SharedString* DuplicateString(const SharedString* string);
+void ReleaseString(SharedString* string);
+
+FileTable* NewFileTable(uint16_t capacity);
+// Resizes a table's block to capacity slots; the table may move.
+FileTable* ResizeFileTable(FileTable* table, uint32_t capacity);
+void ClearFileTable(FileTable* table);
+void FreeFileTable(FileTable* table);
+FileTable* ShrinkFileTable(FileTable* table);
+FileTable* DuplicateFileTable(const FileTable* table);
+FileTable* AppendFileTable(FileTable* target, FileTable* source);
+void RemoveFileEntry(FileTable* table, uint16_t index);
+void RemoveNamedEntry(FileTable* table, const char* name);
+void FreeFileTableChain(FileTable* table);
+
+#endif
