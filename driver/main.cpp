@@ -1,4 +1,20 @@
-int main()
+#include "driver/driver.h"
+#include "order/sort.h"
+#include "output/listing.h"
+#include "platform/platform.h"
+
+int main(int argumentCount, char** argumentVector)
 {
-    return 0;
+    StartPlatform(&argumentCount, &argumentVector);
+    TerminalColumns = FindTerminalColumns();
+    ListOptions* options = ProcessCommandLine(argumentCount, argumentVector);
+    if (options != nullptr) {
+        if (options->table != nullptr) {
+            SortFileTable(options->table, options);
+            PrintFileTable(options->table, options);
+        }
+        FreeListOptions(options);
+    }
+    // A listing that could not be written in full is no success.
+    return fflush(stdout) == 0 && !ferror(stdout) ? 0 : 2;
 }

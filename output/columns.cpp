@@ -1,1 +1,88 @@
-// to be written
+#include "output/listing.h"
+#include "output/render.h"
+
+// Where each line of the columns is composed before it is printed.
+static char line[256];
+
+void PrintMultiColumn(const FileTable* table, const ListOptions* options)
+{
+    if (table->count == 0)
+        return;
+    if (options->showAll) {
+        LayOutColumns(table, options);
+        return;
+    }
+    uint16_t dots = 0;
+    uint16_t dotDots = 0;
+    for (uint16_t i = 0; i < table->count; ++i) {
+        const char* name = table->entries[i].name->text;
+        if (strcmp(name, ".") == 0)
+            ++dots;
+        else if (strcmp(name, "..") == 0)
+            ++dotDots;
+    }
+    if (dots + dotDots == 0) {
+        LayOutColumns(table, options);
+        return;
+    }
+    if (dots + dotDots == table->count)
+        return;
+    // The caller's table keeps its dot entries: the tree printer still
+    // walks it after this listing.
+    FileTable* copy = DuplicateFileTable(table);
+    for (uint16_t i = 0; i < dots; ++i)
+        RemoveNamedEntry(copy, ".");
+    for (uint16_t i = 0; i < dotDots; ++i)
+        RemoveNamedEntry(copy, "..");
+    LayOutColumns(copy, options);
+    FreeFileTable(copy);
+}
+
+// Appends an entry's cell to the line at the write position; the new
+// write position.
+static size_t AddCell(size_t at, const FileEntry* entry, uint16_t width, const ListOptions* options)
+{
+    int written = snprintf(line + at, sizeof line - at, "%s", FormatEntryName(entry, width, options));
+    size_t end = at + static_cast<size_t>(written);
+    return end < sizeof line ? end : sizeof line - 1;
+}
+
+static void PrintLine()
+{
+    printf("%s\n", TrimTrailingBlanks(line));
+}
+
+void LayOutColumns(const FileTable* table, const ListOptions* options)
+{
+    uint32_t count = table->count;
+    if (count == 0)
+        return;
+    if (options->showBlocks)
+        printf("total %u\n", CountTableBlocks(table));
+
+    uint16_t width = TerminalColumns == 80 ? (options->showBlocks ? 24 : 16) : (options->showBlocks ? 19 : 14);
+    uint32_t perLine = TerminalColumns / width;
+    // Narrower than one cell still shows every name, one to a line; wider
+    // than the line buffer gets as many names as the buffer holds.
+    if (perLine == 0)
+        perLine = 1;
+    if (perLine > (sizeof line - 1) / width)
+        perLine = (sizeof line - 1) / width;
+    uint32_t rows = (perLine + count - 1) / perLine;
+
+    if (options->across) {
+        for (uint32_t start = 0; start < count; start += perLine) {
+            size_t at = 0;
+            for (uint32_t i = start; i < count && i < start + perLine; ++i)
+                at = AddCell(at, &table->entries[i], width, options);
+            PrintLine();
+        }
+        return;
+    }
+    for (uint32_t row = 0; row < rows; ++row) {
+        size_t at = 0;
+        for (uint32_t column = 0; column < perLine && column * rows + row < count; ++column)
+            at = AddCell(at, &table->entries[column * rows + row], width, options);
+        PrintLine();
+    }
+}

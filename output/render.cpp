@@ -1,1 +1,111 @@
-// to be written
+#include "output/render.h"
+
+#include "platform/sjis.h"
+#include "support/support.h"
+
+const char* FormatAttributes(uint8_t attribute)
+{
+    static char text[6];
+    text[0] = attribute & AttributeDirectory ? 'd' : attribute & AttributeVolumeLabel ? 'v' : '-';
+    text[1] = attribute & AttributeArchive ? 'a' : '-';
+    text[2] = attribute & AttributeSystem ? 's' : '-';
+    text[3] = attribute & AttributeHidden ? 'h' : '-';
+    text[4] = attribute & AttributeReadOnly ? 'o' : 'w';
+    text[5] = 0;
+    return text;
+}
+
+const char* MonthName(uint16_t date)
+{
+    static const char* const months[] = {
+        "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec",
+    };
+    unsigned month = (date >> 5) & 15;
+    // A date word can carry months 0 and 13 to 15, which name no month.
+    return month >= 1 && month <= 12 ? months[month - 1] : "???";
+}
+
+bool IsExecutableName(const char* text)
+{
+    size_t length = strlen(text);
+    if (length < 3)
+        return false;
+    const char* ending = text + length - 3;
+    return strcmp(ending, "com") == 0 || strcmp(ending, "exe") == 0 || strcmp(ending, "bat") == 0;
+}
+
+const char* FormatEntryName(const FileEntry* entry, uint16_t width, const ListOptions* options)
+{
+    // The longest name: a five-digit count and its blank, 12 characters of
+    // name and a mark; or a blank fill to the widest column of 24.
+    static char text[26];
+    size_t length = 0;
+    if ((options->multiColumn || !options->longFormat) && options->showBlocks)
+        length = static_cast<size_t>(snprintf(text, sizeof text, "%4u ", CountBlocks(entry)));
+    length += static_cast<size_t>(snprintf(text + length, sizeof text - length, "%s", entry->name->text));
+    if (length > sizeof text - 1)
+        length = sizeof text - 1;
+    LowerCaseName(text);
+
+    if (options->markTypes && length < sizeof text - 1) {
+        if (entry->attribute & AttributeDirectory)
+            text[length++] = '\\';
+        else if (IsExecutableName(text))
+            text[length++] = '*';
+        text[length] = 0;
+    }
+    if (options->multiColumn) {
+        while (length < width && length < sizeof text - 1)
+            text[length++] = ' ';
+        text[length] = 0;
+    }
+    return text;
+}
+
+uint16_t CountBlocks(const FileEntry* entry)
+{
+    const DriveInfo* info = GetDriveInfo(entry->directory->text[0]);
+    uint32_t clusterSize = static_cast<uint32_t>(info->sectorsPerCluster) * info->bytesPerSector;
+    // A drive without a cluster size has nothing to count in.
+    if (clusterSize == 0)
+        return 0;
+    // Divided first, so a size near 4 GiB cannot wrap the rounding up.
+    uint32_t count = entry->size / clusterSize + (entry->size % clusterSize != 0);
+    return static_cast<uint16_t>(count);
+}
+
+const DriveInfo* GetDriveInfo(char drive)
+{
+    static DriveInfo info;
+    if (drive >= 'a' && drive <= 'z')
+        drive = static_cast<char>(drive - 32);
+    uint8_t number = drive == 0 ? 0 : static_cast<uint8_t>(drive - 64);
+    if (GetDiskFreeSpace(number, &info) != 0)
+        FatalError(MessageDriveInfoFailed);
+    return &info;
+}
+
+char* LowerCaseName(char* text)
+{
+    unsigned char* c = reinterpret_cast<unsigned char*>(text);
+    while (*c != 0) {
+        if (IsLeadByte(*c)) {
+            if (c[1] == 0)
+                break;
+            c += 2;
+            continue;
+        }
+        if (*c >= 'A' && *c <= 'Z')
+            *c = static_cast<unsigned char>(*c + 32);
+        ++c;
+    }
+    return text;
+}
+
+char* TrimTrailingBlanks(char* text)
+{
+    size_t length = strlen(text);
+    while (length > 0 && text[length - 1] == ' ')
+        text[--length] = 0;
+    return text;
+}

@@ -1,1 +1,124 @@
-// to be written
+#include "table/reading.h"
+
+#include "platform/path.h"
+#include "platform/platform.h"
+#include "support/support.h"
+
+// The path buffers of the reads: one of each, reused by every call.
+static char fullPath[PathLimit];
+static PathParts parts;
+
+// Splits the full path of a path into the parts; false when it cannot be made.
+static bool SplitFullPath(const char* path)
+{
+    return FullPath(path, fullPath, sizeof fullPath) && SplitPath(fullPath, &parts);
+}
+
+bool GetDirectoryPart(const char* path, char* buffer)
+{
+    if (!SplitFullPath(path))
+        return false;
+    size_t driveLength = strlen(parts.drive);
+    size_t directoryLength = strlen(parts.directory);
+    if (driveLength + directoryLength + 1 > DirectoryPartSize)
+        return false;
+    memcpy(buffer, parts.drive, driveLength);
+    memcpy(buffer + driveLength, parts.directory, directoryLength + 1);
+    return true;
+}
+
+bool GetProgramName(const char* path, char* buffer)
+{
+    if (!SplitFullPath(path) || strlen(parts.baseName) + 1 > DirectoryPartSize)
+        return false;
+    strcpy(buffer, parts.baseName);
+    return true;
+}
+
+// Room for the entries of one more step of a read.
+enum : uint16_t { ReadingStep = 10 };
+
+FileTable* ReadDirectory(const char* pattern, uint16_t attributeMask)
+{
+    static char directoryPart[DirectoryPartSize];
+    if (!GetDirectoryPart(pattern, directoryPart))
+        return nullptr;
+    SharedString* directory = AllocateString(directoryPart);
+    FileTable* table = NewFileTable(ReadingStep);
+
+    FindRecord record;
+    if (FindFirst(pattern, attributeMask, &record) != 0) {
+        FreeFileTable(table);
+        ReleaseString(directory);
+        return nullptr;
+    }
+    do {
+        if (table->count == table->capacity) {
+            // The last step may be short: a table's count stops at 16 bits.
+            uint32_t grown = static_cast<uint32_t>(table->capacity) + ReadingStep;
+            if (table->capacity < MostTableEntries && grown > MostTableEntries)
+                grown = MostTableEntries;
+            table = ResizeFileTable(table, grown);
+        }
+        FileEntry* entry = &table->entries[table->count];
+        entry->attribute = record.attribute;
+        entry->time = record.time;
+        entry->date = record.date;
+        entry->size = record.size;
+        entry->name = AllocateString(record.name);
+        entry->directory = directory;
+        ++directory->useCount;
+        entry->child = nullptr;
+        ++table->count;
+    } while (FindNext(&record) == 0);
+
+    ReleaseString(directory);
+    return table;
+}
+
+bool IsPlainName(const char* pattern)
+{
+    if (!SplitFullPath(pattern))
+        return false;
+    if (parts.extension[0] != 0 && strcmp(parts.extension, ".") != 0)
+        return false;
+    for (const char* c = parts.baseName; *c != 0; ++c)
+        if (*c == '?' || *c == '*')
+            return false;
+    return true;
+}
+
+FileTable* ExpandDirectory(uint16_t attributeMask, FileTable* table)
+{
+    static char expansion[PathLimit];
+    static const char allEntries[] = "\\*.*";
+    const FileEntry* entry = &table->entries[0];
+    size_t directoryLength = strlen(entry->directory->text);
+    size_t nameLength = strlen(entry->name->text);
+    bool fits = directoryLength + nameLength + sizeof allEntries <= sizeof expansion;
+    if (fits) {
+        memcpy(expansion, entry->directory->text, directoryLength);
+        memcpy(expansion + directoryLength, entry->name->text, nameLength);
+        memcpy(expansion + directoryLength + nameLength, allEntries, sizeof allEntries);
+    }
+    FreeFileTable(table);
+    return fits ? ReadDirectory(expansion, attributeMask) : nullptr;
+}
+
+FileTable* ListPattern(const char* pattern, uint16_t attributeMask, FileTable* accumulated)
+{
+    FileTable* table = ReadDirectory(pattern, attributeMask);
+    if (table == nullptr)
+        return nullptr;
+    if (IsPlainName(pattern) && table->count == 1 && (table->entries[0].attribute & AttributeDirectory)) {
+        table = ExpandDirectory(attributeMask, table);
+        if (table == nullptr)
+            return nullptr;
+    }
+    if (accumulated != nullptr) {
+        accumulated = ShrinkFileTable(AppendFileTable(accumulated, table));
+        FreeFileTable(table);
+        return accumulated;
+    }
+    return ShrinkFileTable(table);
+}

@@ -8,6 +8,7 @@
 
 #include "platform/match.h"
 #include "platform/platform.h"
+#include "platform/sjis.h"
 
 namespace memory_drive {
 namespace {
@@ -59,6 +60,28 @@ bool SameName(const std::string& a, const std::string& b)
     return true;
 }
 
+// The components of a full path after its "X:\", double-byte characters
+// kept whole.
+std::vector<std::string> Components(const std::string& path)
+{
+    std::vector<std::string> components;
+    std::string component;
+    for (size_t i = 3; i < path.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(path[i]);
+        if (c == '\\') {
+            components.push_back(component);
+            component.clear();
+            continue;
+        }
+        component += path[i];
+        if (IsLeadByte(c) && i + 1 < path.size())
+            component += path[++i];
+    }
+    if (!component.empty())
+        components.push_back(component);
+    return components;
+}
+
 Drive* FindDrive(char letter)
 {
     auto found = drives.find(Upper(letter));
@@ -74,12 +97,7 @@ Node* FindFolder(const std::string& path, Drive** driveOut = nullptr)
     if (driveOut != nullptr)
         *driveOut = drive;
     Node* node = &drive->root;
-    size_t at = 3;
-    while (at < path.size()) {
-        size_t end = path.find('\\', at);
-        if (end == std::string::npos)
-            end = path.size();
-        std::string component = path.substr(at, end - at);
+    for (const std::string& component : Components(path)) {
         Node* next = nullptr;
         for (auto& child : node->children)
             if ((child->attribute & AttributeDirectory) && SameName(child->name, component))
@@ -87,7 +105,6 @@ Node* FindFolder(const std::string& path, Drive** driveOut = nullptr)
         if (next == nullptr)
             return nullptr;
         node = next;
-        at = end + 1;
     }
     return node;
 }
@@ -137,13 +154,15 @@ void AddDrive(char letter, uint16_t sectorsPerCluster, uint16_t bytesPerSector)
 
 void AddEntry(const char* path, uint8_t attribute, uint32_t size, uint16_t date, uint16_t time)
 {
-    std::string full(path);
-    size_t slash = full.rfind('\\');
-    Node* folder = FindFolder(full.substr(0, slash == 2 ? 3 : slash));
-    if (folder == nullptr)
+    std::vector<std::string> components = Components(path);
+    std::string folderPath(path, 3);
+    for (size_t i = 0; i + 1 < components.size(); ++i)
+        folderPath += (i == 0 ? "" : "\\") + components[i];
+    Node* folder = FindFolder(folderPath);
+    if (folder == nullptr || components.empty())
         abort();  // a test declared an entry in a folder it never made
     auto node = std::make_unique<Node>();
-    node->name = full.substr(slash + 1);
+    node->name = components.back();
     node->attribute = attribute;
     node->size = size;
     node->date = date;

@@ -1,0 +1,22 @@
+// Listing order: by name or by time of last write, forwards or reversed.
+#ifndef DIRLIST_ORDER_SORT_H
+#define DIRLIST_ORDER_SORT_H
+
+#include "driver/driver.h"
+
+// Puts the table in the order the options ask for; -f leaves it as read.
+void SortFileTable(FileTable* table, const ListOptions* options);
+void SortByName(FileTable* table, bool forward);
+void SortByTime(FileTable* table, bool forward);
+
+// The comparisons, each exactly -1, 0 or +1 for two FileEntry records; a
+// negative result puts the first before the second.
+int CompareByName(const void* first, const void* second);
+int CompareByNameReversed(const void* first, const void* second);
+int CompareByTime(const void* first, const void* second);
+int CompareByTimeReversed(const void* first, const void* second);
+// Newer first: +1 when the first entry is the older.
+int CompareDate(const FileEntry* first, const FileEntry* second);
+int CompareTime(const FileEntry* first, const FileEntry* second);
+
+#endif

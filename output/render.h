@@ -1,0 +1,35 @@
+// The pieces of text one entry is printed as, and the text operations the
+// listings share. Results live in static areas the next call overwrites.
+#ifndef DIRLIST_OUTPUT_RENDER_H
+#define DIRLIST_OUTPUT_RENDER_H
+
+#include "driver/driver.h"
+#include "platform/platform.h"
+
+// The five letters of the long listing: d/v, a, s, h, o/w.
+const char* FormatAttributes(uint8_t attribute);
+
+// "Jan" to "Dec" for the month of a DOS packed date.
+const char* MonthName(uint16_t date);
+
+// Whether a text ends in "com", "exe" or "bat", case counting.
+bool IsExecutableName(const char* text);
+
+// The name as the listings show it: lower case, the block count before it
+// with -s, the type mark after it with -F, blank-filled to width in columns.
+const char* FormatEntryName(const FileEntry* entry, uint16_t width, const ListOptions* options);
+
+// Clusters of its drive that the entry occupies, kept to 16 bits.
+uint16_t CountBlocks(const FileEntry* entry);
+
+// The geometry of a drive by its letter (either case), or of the current
+// drive for the zero byte; asked of DOS on every call.
+const DriveInfo* GetDriveInfo(char drive);
+
+// Folds 'A' to 'Z' to lower case in place, double-byte characters left alone.
+char* LowerCaseName(char* text);
+
+// Cuts the trailing blanks of a text in place.
+char* TrimTrailingBlanks(char* text);
+
+#endif

@@ -1,0 +1,97 @@
+// What the unit tests share: a fresh in-memory drive, captured output,
+// options from letters, and tables made by hand.
+#ifndef DIRLIST_TESTS_UNIT_HELPERS_H
+#define DIRLIST_TESTS_UNIT_HELPERS_H
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "driver/driver.h"
+#include "platform/memory/memory_drive.h"
+#include "table/table.h"
+
+namespace md = memory_drive;
+
+// A test on a drive C: with 2048-byte clusters, current directory C:\.
+class DriveTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        md::Reset();
+        md::AddDrive('C', 4, 512);
+        TerminalColumns = 80;
+    }
+};
+
+// What the call writes to standard output.
+inline std::string CaptureOutput(const std::function<void()>& call)
+{
+    fflush(stdout);
+    ::testing::internal::CaptureStdout();
+    call();
+    fflush(stdout);
+    return ::testing::internal::GetCapturedStdout();
+}
+
+// The record the option letters give ("la" as in -la), through the option
+// scan itself; standard output is not a terminal unless asked.
+inline ListOptions OptionsFrom(std::string letters, bool terminal = false)
+{
+    md::SetOutputTerminal(terminal);
+    // Recursive mode would list and release the record inside the walk.
+    bool recursive = letters.find('R') != std::string::npos;
+    letters.erase(std::remove(letters.begin(), letters.end(), 'R'), letters.end());
+    std::string option = "-" + letters;
+    char program[] = "C:\\DIRLIST.EXE";
+    char nothing[] = "Q:\\NOTHING";  // no such drive: the walk reads nothing
+    char* vector[] = {program, option.data(), nothing};
+    ListOptions* options = letters.empty() ? NewListOptions() : ProcessCommandLine(3, vector);
+    ListOptions copy = *options;
+    FreeListOptions(options);
+    copy.table = nullptr;
+    copy.recursive = recursive;
+    return copy;
+}
+
+// The names of a table's entries, in order.
+inline std::vector<std::string> Names(const FileTable* table)
+{
+    std::vector<std::string> names;
+    for (uint16_t i = 0; i < table->count; ++i)
+        names.push_back(table->entries[i].name->text);
+    return names;
+}
+
+// A table of entries read from one directory, made without a drive.
+struct EntrySpec {
+    const char* name;
+    uint8_t attribute = 0x20;
+    uint32_t size = 0;
+    uint16_t date = md::PackDate(1994, 3, 7);
+    uint16_t time = md::PackTime(14, 5, 0);
+};
+
+inline FileTable* MakeTable(const std::vector<EntrySpec>& specs, const char* directory = "C:\\DIR\\")
+{
+    FileTable* table = NewFileTable(static_cast<uint16_t>(specs.size() < 10 ? 10 : specs.size()));
+    SharedString* shared = AllocateString(directory);
+    for (const EntrySpec& spec : specs) {
+        FileEntry* entry = &table->entries[table->count++];
+        entry->attribute = spec.attribute;
+        entry->size = spec.size;
+        entry->date = spec.date;
+        entry->time = spec.time;
+        entry->name = AllocateString(spec.name);
+        entry->directory = shared;
+        ++shared->useCount;
+        entry->child = nullptr;
+    }
+    ReleaseString(shared);
+    return table;
+}
+
+#endif

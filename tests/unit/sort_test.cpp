@@ -1,0 +1,93 @@
+#include "helpers.h"
+#include "order/sort.h"
+
+namespace {
+
+class SortTest : public DriveTest {};
+
+std::vector<std::string> Sorted(std::vector<EntrySpec> specs, const char* letters)
+{
+    FileTable* table = MakeTable(specs);
+    ListOptions options = OptionsFrom(letters);
+    SortFileTable(table, &options);
+    std::vector<std::string> names = Names(table);
+    FreeFileTable(table);
+    return names;
+}
+
+using List = std::vector<std::string>;
+
+TEST_F(SortTest, NamesByByteValue)
+{
+    std::vector<EntrySpec> specs = {{"_X"}, {"README.TXT"}, {"9"}, {"A"}, {"-"}, {"README"}, {"..", 0x10},
+                                    {".", 0x10}, {"a"}};
+    EXPECT_EQ(Sorted(specs, ""), (List{"-", ".", "..", "9", "A", "README", "README.TXT", "_X", "a"}));
+    EXPECT_EQ(Sorted(specs, "r"), (List{"a", "_X", "README.TXT", "README", "A", "9", "..", ".", "-"}));
+    EXPECT_EQ(Sorted(specs, "f"), (List{"_X", "README.TXT", "9", "A", "-", "README", "..", ".", "a"}));
+    EXPECT_EQ(Sorted(specs, "ftr"), Sorted(specs, "f"));
+}
+
+TEST_F(SortTest, ShiftJisOrder)
+{
+    // Half-width katakana 0xB1 before a double-byte character led by 0x81.
+    EXPECT_EQ(Sorted({{"\x81\x40"}, {"\xB1"}, {"Z"}}, ""), (List{"Z", "\xB1", "\x81\x40"}));
+    EXPECT_EQ(Sorted({{"A\x82\xA0"}, {"A\x82\x9F"}, {"A\xDF"}}, ""), (List{"A\xDF", "A\x82\x9F", "A\x82\xA0"}));
+}
+
+TEST_F(SortTest, SameNameOrdersByDirectory)
+{
+    FileTable* table = MakeTable({{"X.C"}}, "C:\\B\\");
+    FileTable* other = MakeTable({{"X.C"}, {"A.C"}}, "C:\\A\\");
+    table = AppendFileTable(table, other);
+    FreeFileTable(other);
+    ListOptions options = OptionsFrom("");
+    SortFileTable(table, &options);
+    EXPECT_EQ(Names(table), (List{"A.C", "X.C", "X.C"}));
+    EXPECT_STREQ(table->entries[1].directory->text, "C:\\A\\");
+    options = OptionsFrom("r");
+    SortFileTable(table, &options);
+    EXPECT_STREQ(table->entries[0].directory->text, "C:\\B\\");
+    FreeFileTable(table);
+}
+
+TEST_F(SortTest, TimeToTwoSecondsThenName)
+{
+    uint16_t day = md::PackDate(1994, 3, 7);
+    uint16_t older = md::PackDate(1994, 3, 6);
+    std::vector<EntrySpec> specs = {
+        {"EARLY", 0x20, 0, day, md::PackTime(14, 5, 10)},
+        {"LATER", 0x20, 0, day, md::PackTime(14, 5, 12)},
+        {"SAME2", 0x20, 0, day, md::PackTime(14, 5, 13)},  // 13 s is stored as 12
+        {"OLD", 0x20, 0, older, md::PackTime(23, 59, 58)},
+        {"NEWEST", 0x20, 0, md::PackDate(2000, 1, 1), 0},
+    };
+    EXPECT_EQ(Sorted(specs, "t"), (List{"NEWEST", "LATER", "SAME2", "EARLY", "OLD"}));
+    EXPECT_EQ(Sorted(specs, "tr"), (List{"OLD", "EARLY", "SAME2", "LATER", "NEWEST"}));
+    EXPECT_EQ(Sorted(specs, "tf"), (List{"EARLY", "LATER", "SAME2", "OLD", "NEWEST"}));
+}
+
+TEST_F(SortTest, ComparisonsAreExactlyOneZeroOrMinusOne)
+{
+    FileTable* table = MakeTable({
+        {"ZZZZ", 0x20, 0, md::PackDate(2020, 1, 1), md::PackTime(1, 0, 0)},
+        {"A", 0x20, 0, md::PackDate(1980, 1, 1), md::PackTime(23, 0, 0)},
+        {"ZZZZ", 0x20, 0, md::PackDate(2020, 1, 1), md::PackTime(1, 0, 0)},
+    });
+    const FileEntry* z = &table->entries[0];
+    const FileEntry* a = &table->entries[1];
+    const FileEntry* same = &table->entries[2];
+    EXPECT_EQ(CompareByName(a, z), -1);
+    EXPECT_EQ(CompareByName(z, a), 1);
+    EXPECT_EQ(CompareByName(z, same), 0);
+    EXPECT_EQ(CompareByNameReversed(a, z), 1);
+    EXPECT_EQ(CompareDate(a, z), 1);  // a is older: after
+    EXPECT_EQ(CompareDate(z, a), -1);
+    EXPECT_EQ(CompareTime(a, z), -1);
+    EXPECT_EQ(CompareTime(z, same), 0);
+    EXPECT_EQ(CompareByTime(z, a), -1);
+    EXPECT_EQ(CompareByTime(z, same), 0);
+    EXPECT_EQ(CompareByTimeReversed(z, a), 1);
+    FreeFileTable(table);
+}
+
+}  // namespace
