@@ -1,0 +1,202 @@
+// The heap: the data segment from the end of the BSS to the stack's
+// reserve. Every block starts with a 16-bit word, its size in bytes with
+// that word, even, and bit 0 set while in use. Free blocks are kept in a
+// list in address order, joined with their free neighbours; the space
+// above the highest block in use is not in the list but lies past "top",
+// so a block at the top can grow in place, as a table being read does.
+#include "platform/dos/dos.h"
+
+extern "C" char __bss_end[];
+
+namespace {
+
+// Room left below the top of the segment for the stack: the deepest call
+// chain, a recursive listing of a deep tree included, stays well inside.
+constexpr uint32_t StackReserve = 4096;
+constexpr uint32_t SegmentEnd = 0x10000;
+
+constexpr uint16_t InUse = 1;
+// Header and the free list's link.
+constexpr uint16_t SmallestBlock = 4;
+
+struct FreeBlock {
+    uint16_t size;
+    uint16_t next;  // offset of the next free block, 0 at the end
+};
+
+uint16_t firstFree;  // offset of the lowest free block, 0 for none
+uint32_t top;        // first byte past the highest block
+uint32_t limit;      // first byte the heap may not use
+
+inline FreeBlock* At(uint32_t offset)
+{
+    return reinterpret_cast<FreeBlock*>(offset);
+}
+
+inline uint32_t OffsetOf(const void* address)
+{
+    return reinterpret_cast<uintptr_t>(address);
+}
+
+inline uint16_t* HeaderOf(void* block)
+{
+    return static_cast<uint16_t*>(block) - 1;
+}
+
+inline uint32_t BlockSize(uint16_t header)
+{
+    return header & ~InUse;
+}
+
+// The block size that holds size bytes, or 0 when none can.
+uint32_t Needed(size_t size)
+{
+    if (size > SegmentEnd)
+        return 0;
+    uint32_t needed = (static_cast<uint32_t>(size) + 2 + 1) & ~1u;
+    return needed < SmallestBlock ? SmallestBlock : needed;
+}
+
+// Marks the block at offset as in use with the given size.
+void* Use(uint32_t offset, uint32_t size)
+{
+    *reinterpret_cast<uint16_t*>(offset) = static_cast<uint16_t>(size | InUse);
+    return reinterpret_cast<uint16_t*>(offset) + 1;
+}
+
+// Puts the free block of size bytes at offset back: in the list, joined
+// with its neighbours, or into the space past the top. So no free block
+// ever ends at the top.
+void Release(uint32_t offset, uint32_t size)
+{
+    uint16_t* link = &firstFree;
+    uint16_t* beforeLink = nullptr;
+    while (*link != 0 && *link < offset) {
+        beforeLink = link;
+        link = &At(*link)->next;
+    }
+    uint16_t after = *link;
+    if (after != 0 && offset + size == after) {
+        size += At(after)->size;
+        after = At(after)->next;
+    }
+    if (beforeLink != nullptr && *beforeLink + At(*beforeLink)->size == offset) {
+        offset = *beforeLink;
+        size += At(offset)->size;
+        link = beforeLink;
+    }
+    if (offset + size == top) {
+        *link = after;
+        top = offset;
+        return;
+    }
+    FreeBlock* block = At(offset);
+    block->size = static_cast<uint16_t>(size);
+    block->next = after;
+    *link = static_cast<uint16_t>(offset);
+}
+
+// Leaves size bytes at the block at offset in use and releases the rest
+// when it can stand as a block.
+void* UseAndSplit(uint32_t offset, uint32_t available, uint32_t size)
+{
+    if (available - size < SmallestBlock)
+        size = available;
+    void* block = Use(offset, size);
+    if (size < available)
+        Release(offset + size, available - size);
+    return block;
+}
+
+}  // namespace
+
+void dos::StartHeap()
+{
+    top = (OffsetOf(__bss_end) + 1) & ~1u;
+    limit = SegmentEnd - StackReserve;
+    firstFree = 0;
+}
+
+void* malloc(size_t size)
+{
+    uint32_t needed = Needed(size);
+    if (needed == 0)
+        return nullptr;
+    for (uint16_t* link = &firstFree; *link != 0; link = &At(*link)->next) {
+        FreeBlock* block = At(*link);
+        if (block->size >= needed) {
+            uint32_t offset = *link;
+            uint32_t available = block->size;
+            *link = block->next;
+            return UseAndSplit(offset, available, needed);
+        }
+    }
+    if (needed > limit - top)
+        return nullptr;
+    uint32_t offset = top;
+    top += needed;
+    return Use(offset, needed);
+}
+
+void free(void* block)
+{
+    if (block == nullptr)
+        return;
+    uint16_t* header = HeaderOf(block);
+    Release(OffsetOf(header), BlockSize(*header));
+}
+
+void* realloc(void* block, size_t size)
+{
+    if (block == nullptr)
+        return malloc(size);
+    if (size == 0) {
+        free(block);
+        return nullptr;
+    }
+    uint32_t needed = Needed(size);
+    if (needed == 0)
+        return nullptr;
+    uint16_t* header = HeaderOf(block);
+    uint32_t offset = OffsetOf(header);
+    uint32_t size0 = BlockSize(*header);
+    if (needed <= size0)
+        return UseAndSplit(offset, size0, needed);
+
+    // At the top: grow into the space past it.
+    if (offset + size0 == top) {
+        if (needed - size0 <= limit - top) {
+            top = offset + needed;
+            return Use(offset, needed);
+        }
+    } else {
+        // A free neighbour after it may be enough.
+        uint16_t* link = &firstFree;
+        while (*link != 0 && *link < offset)
+            link = &At(*link)->next;
+        if (*link == offset + size0) {
+            FreeBlock* next = At(*link);
+            uint32_t available = size0 + next->size;
+            if (available >= needed) {
+                *link = next->next;
+                return UseAndSplit(offset, available, needed);
+            }
+        }
+    }
+
+    void* moved = malloc(size);
+    if (moved == nullptr)
+        return nullptr;
+    memcpy(moved, block, size0 - 2);
+    free(block);
+    return moved;
+}
+
+char* strdup(const char* text)
+{
+    size_t length = strlen(text) + 1;
+    char* copy = static_cast<char*>(malloc(length));
+    if (copy != nullptr)
+        memcpy(copy, text, length);
+    return copy;
+}

@@ -1,0 +1,128 @@
+// The lister's DOS services, each one INT 21h call or a few.
+#include "platform/platform.h"
+
+#include "platform/dos/dos.h"
+
+namespace {
+
+struct TransferArea {
+    uint16_t segment;
+    uint16_t offset;
+};
+
+// INT 21h 2Fh: the disk transfer area in force.
+TransferArea GetTransferArea()
+{
+    TransferArea area;
+    uint16_t function = 0x2F00;
+    asm volatile("pushw %%es\n\t"
+                 "int $0x21\n\t"
+                 "mov %%es, %w[segment]\n\t"
+                 "popw %%es"
+                 : [segment] "=r"(area.segment), "=b"(area.offset), "+a"(function));
+    return area;
+}
+
+// INT 21h 1Ah: makes segment:offset the disk transfer area.
+void SetTransferArea(TransferArea area)
+{
+    uint16_t ignored;
+    asm volatile("pushw %%ds\n\t"
+                 "mov %w[segment], %%ds\n\t"
+                 "int $0x21\n\t"
+                 "popw %%ds"
+                 : "=a"(ignored)
+                 : "a"(uint16_t{0x1A00}), [segment] "r"(area.segment), "d"(area.offset)
+                 : "memory");
+}
+
+TransferArea AreaOf(FindRecord* record)
+{
+    uint16_t segment;
+    asm("mov %%ds, %w0" : "=r"(segment));
+    return TransferArea{segment, dos::Offset(record)};
+}
+
+}  // namespace
+
+void StartPlatform(int*, char***) {}
+
+int FindFirst(const char* pattern, uint16_t attributeMask, FindRecord* record)
+{
+    TransferArea previous = GetTransferArea();
+    SetTransferArea(AreaOf(record));
+    uint16_t result;
+    bool failed;
+    asm volatile("int $0x21"
+                 : "=a"(result), "=@ccc"(failed)
+                 : "a"(uint16_t{0x4E00}), "c"(attributeMask), "d"(dos::Offset(pattern))
+                 : "memory");
+    SetTransferArea(previous);
+    return failed ? (result != 0 ? int{result} : int{DosNoMoreFiles}) : 0;
+}
+
+int FindNext(FindRecord* record)
+{
+    TransferArea previous = GetTransferArea();
+    SetTransferArea(AreaOf(record));
+    uint16_t result;
+    bool failed;
+    asm volatile("int $0x21" : "=a"(result), "=@ccc"(failed) : "a"(uint16_t{0x4F00}) : "memory");
+    SetTransferArea(previous);
+    return failed ? (result != 0 ? int{result} : int{DosNoMoreFiles}) : 0;
+}
+
+int GetDiskFreeSpace(uint8_t drive, DriveInfo* info)
+{
+    uint16_t sectorsPerCluster;
+    uint16_t freeClusters;
+    uint16_t bytesPerSector;
+    uint16_t totalClusters;
+    asm volatile("int $0x21"
+                 : "=a"(sectorsPerCluster), "=b"(freeClusters), "=c"(bytesPerSector), "=d"(totalClusters)
+                 : "a"(uint16_t{0x3600}), "d"(uint16_t{drive}));
+    if (sectorsPerCluster == 0xFFFF)
+        return 1;
+    info->totalClusters = totalClusters;
+    info->freeClusters = freeClusters;
+    info->sectorsPerCluster = sectorsPerCluster;
+    info->bytesPerSector = bytesPerSector;
+    return 0;
+}
+
+bool IsOutputTerminal()
+{
+    uint16_t information;
+    uint16_t function = 0x4400;
+    bool failed;
+    asm volatile("int $0x21"
+                 : "=d"(information), "=@ccc"(failed), "+a"(function)
+                 : "b"(uint16_t{1}));
+    return !failed && (information & 0x80) != 0;
+}
+
+uint8_t GetCurrentDrive()
+{
+    uint16_t result;
+    asm volatile("int $0x21" : "=a"(result) : "a"(uint16_t{0x1900}));
+    return static_cast<uint8_t>((result & 0xFF) + 1);
+}
+
+bool GetCurrentDirectory(uint8_t drive, char* buffer, size_t size)
+{
+    // DOS writes up to 64 bytes, whatever the caller's room.
+    char directory[64];
+    uint16_t result;
+    bool failed;
+    asm volatile("int $0x21"
+                 : "=a"(result), "=@ccc"(failed)
+                 : "a"(uint16_t{0x4700}), "d"(uint16_t{drive}), "S"(dos::Offset(directory))
+                 : "memory");
+    if (failed)
+        return false;
+    size_t length = strlen(directory);
+    if (length + 1 > size)
+        return false;
+    memcpy(buffer, directory, length + 1);
+    return true;
+}
