@@ -38,6 +38,9 @@ SECTIONS
 
     .data 0 : AT(0x20 + __code_size)
     {
+        /* Nothing may live at offset 0: its address would be the null
+           pointer. */
+        LONG(0)
         *(.rodata .rodata.*)
         *(.data .data.*)
         . = ALIGN(4);

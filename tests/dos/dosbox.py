@@ -1,0 +1,153 @@
+"""Runs DOS programs under DOSBox, many runs to one DOSBox session.
+
+A Session gathers runs (each a command line, a current directory and
+environment settings), writes them as one batch file on drive C:, starts
+DOSBox headless once, and then gives each run's standard output, its exit
+status and, when asked for, its standard error. DOSBox itself always exits
+with 0, so each status is recorded by a batch file that climbs through
+IF ERRORLEVEL n; standard error, which the DOS shell cannot redirect, is
+caught by PROBE.EXE's "run", which starts the program with handle 2 on a
+file.
+"""
+
+import os
+import shutil
+import subprocess
+import tempfile
+
+DIRLIST_EXE = os.environ.get("DIRLIST_EXE", "")
+PROBE_EXE = os.environ.get("DOS_PROBE", "")
+
+# Start-up of DOSBox takes well under a second; a whole session a few.
+SESSION_TIMEOUT = 300
+
+
+def crlf(lines):
+    return "".join(line + "\r\n" for line in lines)
+
+
+class Run:
+    def __init__(self, number, command):
+        self.number = number
+        self.command = command
+        self.output = b""
+        self.status = None
+        self.errors = None
+
+    @property
+    def text(self):
+        """Standard output as text, CR LF read as LF."""
+        return self.output.decode("latin-1").replace("\r\n", "\n")
+
+    @property
+    def lines(self):
+        return self.text.splitlines()
+
+    @property
+    def error_text(self):
+        return (self.errors or b"").decode("latin-1").replace("\r\n", "\n")
+
+
+class Session:
+    def __init__(self):
+        self.root = tempfile.mkdtemp(prefix="dirlist-dos-")
+        self.drive_c = os.path.join(self.root, "c")
+        os.makedirs(os.path.join(self.drive_c, "OUT"))
+        for program in (DIRLIST_EXE, PROBE_EXE):
+            if program:
+                shutil.copy(program, os.path.join(self.drive_c, os.path.basename(program).upper()))
+        self._write("RC.BAT", crlf(
+            ["@ECHO OFF", "SET RC=0"]
+            + ["IF ERRORLEVEL %d SET RC=%d" % (n, n) for n in range(1, 256)]
+            + ["ECHO %RC%>%1"]))
+        self.mounts = []
+        self.lines = ["@ECHO OFF"]
+        self.runs = []
+
+    def close(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    def _write(self, name, text):
+        with open(os.path.join(self.drive_c, name), "w", newline="") as f:
+            f.write(text)
+
+    def folder(self, name):
+        """A new host folder for fixtures, outside drive C."""
+        path = os.path.join(self.root, name)
+        os.makedirs(path)
+        return path
+
+    def put(self, name, text):
+        """A file on drive C, CR LF line ends: C:\\ETC\\TERMCAP and such."""
+        path = os.path.join(self.drive_c, *name.split("\\"))
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w", newline="") as f:
+            f.write(crlf(text.split("\n")))
+
+    def mount(self, letter, path, label=None):
+        option = " -label %s" % label if label else ""
+        self.mounts.append("mount %s %s%s" % (letter, path, option))
+
+    def run(self, command, directory="C:\\", env=None, errors=False, output=None):
+        """Queues "PROGRAM arguments" (PROGRAM one of the .EXEs on C:)
+        run in directory with the environment settings, its standard
+        output to a file (or to the device named by output); returns its
+        Run, filled in by execute."""
+        run = Run(len(self.runs), command)
+        self.runs.append(run)
+        program, _, arguments = command.partition(" ")
+        program = "C:\\%s.EXE" % program
+        out = output or "C:\\OUT\\%d.OUT" % run.number
+        env = env or {}
+        for name, value in env.items():
+            self.lines.append("SET %s=%s" % (name, value))
+        self.lines.append(directory[:2])
+        self.lines.append("CD %s" % directory)
+        batch_arguments = arguments.replace("%", "%%")
+        if errors:
+            run.errors = b""
+            self.lines.append("C:\\PROBE.EXE run C:\\OUT\\%d.ERR %s %s > %s"
+                              % (run.number, program, batch_arguments, out))
+        else:
+            self.lines.append("%s %s > %s" % (program, batch_arguments, out))
+        self.lines.append("CALL C:\\RC.BAT C:\\OUT\\%d.RC" % run.number)
+        self.lines.append("C:")
+        self.lines.append("CD \\")
+        for name in env:
+            self.lines.append("SET %s=" % name)
+        return run
+
+    def execute(self):
+        self.lines.append("ECHO done>C:\\OUT\\DONE")
+        self._write("RUN.BAT", crlf(self.lines))
+        config = os.path.join(self.root, "dosbox.conf")
+        with open(config, "w") as f:
+            f.write("\n".join([
+                "[sdl]", "fullscreen=false",
+                "[cpu]", "core=normal", "cycles=max",
+                "[mixer]", "nosound=true",
+                "[speaker]", "pcspeaker=false", "tandy=off",
+                "[autoexec]",
+                "mount c %s" % self.drive_c,
+            ] + self.mounts + ["C:", "CALL RUN.BAT", "exit", ""]))
+        env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+        subprocess.run(["dosbox", "-conf", config, "-noconsole"], env=env, cwd=self.root,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=SESSION_TIMEOUT, check=False)
+        out = os.path.join(self.drive_c, "OUT")
+        if not os.path.exists(os.path.join(out, "DONE")):
+            raise RuntimeError("the DOSBox session did not run to its end")
+        for run in self.runs:
+            run.output = self._read(out, "%d.OUT" % run.number)
+            status = self._read(out, "%d.RC" % run.number).strip()
+            run.status = int(status) if status else None
+            if run.errors is not None:
+                run.errors = self._read(out, "%d.ERR" % run.number)
+
+    @staticmethod
+    def _read(folder, name):
+        try:
+            with open(os.path.join(folder, name), "rb") as f:
+                return f.read()
+        except FileNotFoundError:
+            return b""

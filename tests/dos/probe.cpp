@@ -1,0 +1,357 @@
+// PROBE.EXE: runs one piece of the DOS run-time or one DOS service as its
+// first argument says and prints what came back, for the DOSBox tests to
+// check. Built with the same run-time as DIRLIST.EXE.
+#include "platform/path.h"
+#include "platform/platform.h"
+#include "platform/runtime.h"
+
+namespace {
+
+// Each argument in brackets, so that blanks and empty words show.
+int ShowArguments(int count, char** arguments)
+{
+    printf("%d\n", count);
+    for (int i = 0; i < count; ++i)
+        printf("[%s]\n", arguments[i]);
+    return 0;
+}
+
+// The conversions, one case a line: the tests compare them with the C
+// library's answers.
+int ShowFormats()
+{
+    printf("%d|%5d|%-5d|%05d|%d|%-3d|%03d\n", 0, 42, 42, 42, -7, -7, -7);
+    printf("%u|%7lu|%-7lu|%lu|%2u\n", 0u, 123ul, 123ul, 4294967295ul, 12345u);
+    printf("%s|%5s|%-5s|%.2s|%3s|%s\n", "abc", "abc", "abc", "abc", "abcdef", "");
+    printf("%c|%3c|%-3c|%%|%x|%X|%04x\n", 'q', 'q', 'q', 0xbeefu, 0xbeefu, 0xau);
+    printf("%02u:%02u|%4u |%*d|%-*d|\n", 5u, 30u, 7u, 6, 9, 6, 9);
+    printf("%ld|%ld|%d\n", 2147483647l, -2147483647l - 1, 1000000);
+    printf("%.3d|%.0d|%5.3d\n", 5, 0, 42);
+    char buffer[8];
+    int length = snprintf(buffer, sizeof buffer, "%s-%u", "abcdef", 1234u);
+    printf("%d [%s]\n", length, buffer);
+    length = snprintf(buffer, sizeof buffer, "%3s\n", "x");
+    printf("%d [%s]\n", length, buffer);
+    fputs("line\n", stdout);
+    return 0;
+}
+
+uint32_t seed = 12345;
+
+uint32_t Random()
+{
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7FFF;
+}
+
+// Fills every block with a byte of its own and checks it before each
+// change: a heap that hands out overlapping blocks or loses contents on a
+// move is caught.
+struct Slot {
+    unsigned char* block;
+    size_t size;
+    unsigned char mark;
+};
+
+bool Intact(const Slot& slot)
+{
+    for (size_t i = 0; i < slot.size; ++i)
+        if (slot.block[i] != slot.mark)
+            return false;
+    return true;
+}
+
+void Fill(Slot& slot, size_t from)
+{
+    memset(slot.block + from, slot.mark, slot.size - from);
+}
+
+// Allocates blocks of size bytes until the heap refuses; the bytes got.
+uint32_t Exhaust(size_t size, void** blocks, int capacity, int* count)
+{
+    uint32_t bytes = 0;
+    *count = 0;
+    while (*count < capacity) {
+        void* block = malloc(size);
+        if (block == nullptr)
+            break;
+        blocks[(*count)++] = block;
+        bytes += size;
+    }
+    return bytes;
+}
+
+int CheckHeap()
+{
+    static Slot slots[64];
+    int failures = 0;
+    for (int round = 0; round < 4000; ++round) {
+        Slot& slot = slots[Random() % 64];
+        if (slot.block != nullptr && !Intact(slot)) {
+            printf("damaged block at round %d\n", round);
+            ++failures;
+        }
+        size_t size = Random() % 700;
+        switch (Random() % 3) {
+        case 0:
+            free(slot.block);
+            slot.block = size != 0 ? static_cast<unsigned char*>(malloc(size)) : nullptr;
+            slot.size = slot.block != nullptr ? size : 0;
+            slot.mark = static_cast<unsigned char>(Random());
+            if (slot.block != nullptr)
+                Fill(slot, 0);
+            break;
+        case 1: {
+            unsigned char* moved = static_cast<unsigned char*>(realloc(slot.block, size));
+            if (moved == nullptr && size != 0)
+                break;  // the old block stays
+            size_t kept = slot.size < size ? slot.size : size;
+            slot.block = moved;
+            slot.size = size;
+            if (slot.block != nullptr)
+                Fill(slot, kept);
+            break;
+        }
+        default:
+            free(slot.block);
+            slot.block = nullptr;
+            slot.size = 0;
+            break;
+        }
+    }
+    for (Slot& slot : slots) {
+        if (slot.block != nullptr && !Intact(slot)) {
+            printf("damaged block at the end\n");
+            ++failures;
+        }
+        free(slot.block);
+        slot.block = nullptr;
+    }
+
+    // With everything given back, the whole heap is one piece again.
+    static void* blocks[400];
+    int count;
+    uint32_t first = Exhaust(200, blocks, 400, &count);
+    for (int i = 0; i < count; i += 2)
+        free(blocks[i]);
+    for (int i = 1; i < count; i += 2)
+        free(blocks[i]);
+    void* whole = malloc(first);
+    free(whole);
+    uint32_t second = Exhaust(200, blocks, 400, &count);
+    for (int i = count - 1; i >= 0; --i)
+        free(blocks[i]);
+    printf("%s %s\n", whole != nullptr ? "whole" : "split", first == second ? "same" : "different");
+
+    // A block at the top grows in place; one below a block in use moves.
+    char* low = static_cast<char*>(malloc(10));
+    char* grown = static_cast<char*>(realloc(low, 30000));
+    printf("%s\n", grown == low ? "grown in place" : "moved");
+    free(grown);
+    printf("realloc 0 %s\n", realloc(malloc(5), 0) == nullptr ? "null" : "block");
+    printf("malloc 0 %s\n", malloc(0) != nullptr ? "block" : "null");
+    printf("too large %s\n", malloc(65000) == nullptr ? "null" : "block");
+    printf("heap %lu bytes, %d failures\n", static_cast<unsigned long>(first), failures);
+    return failures != 0 ? 1 : 0;
+}
+
+struct Record {
+    uint16_t key;
+    uint16_t order;
+};
+
+int CompareRecords(const void* a, const void* b)
+{
+    uint16_t x = static_cast<const Record*>(a)->key;
+    uint16_t y = static_cast<const Record*>(b)->key;
+    return x < y ? -1 : x > y ? 1 : 0;
+}
+
+// Sorts count records with keys below range and prints them key:order.
+int ShowSort(int count, int range)
+{
+    Record* records = static_cast<Record*>(malloc(count * sizeof(Record)));
+    for (int i = 0; i < count; ++i) {
+        records[i].key = static_cast<uint16_t>(Random() % range);
+        records[i].order = static_cast<uint16_t>(i);
+    }
+    qsort(records, count, sizeof(Record), CompareRecords);
+    for (int i = 0; i < count; ++i)
+        printf("%u:%u\n", records[i].key, records[i].order);
+    free(records);
+    return 0;
+}
+
+int Number(const char* text)
+{
+    int value = 0;
+    bool negative = *text == '-';
+    if (negative)
+        ++text;
+    while (*text >= '0' && *text <= '9')
+        value = value * 10 + (*text++ - '0');
+    return negative ? -value : value;
+}
+
+// Every match of a search: the code of find first, then per match its
+// attribute, size, date, time and name, then the code that ended it.
+int ShowSearch(const char* pattern, uint16_t mask)
+{
+    static FindRecord record;
+    int result = FindFirst(pattern, mask, &record);
+    printf("first %d\n", result);
+    while (result == 0) {
+        printf("%02x %lu %04x %04x %s\n", record.attribute, static_cast<unsigned long>(record.size), record.date,
+               record.time, record.name);
+        result = FindNext(&record);
+        if (result != 0)
+            printf("next %d\n", result);
+    }
+    return 0;
+}
+
+int ShowDrive(const char* letter)
+{
+    DriveInfo info;
+    uint8_t drive = letter[0] == '@' ? 0 : static_cast<uint8_t>(letter[0] - '@');
+    if (GetDiskFreeSpace(drive, &info) != 0) {
+        printf("no drive\n");
+        return 0;
+    }
+    printf("%u %u %u %u\n", info.totalClusters, info.freeClusters, info.sectorsPerCluster, info.bytesPerSector);
+    return 0;
+}
+
+int ShowPlace()
+{
+    char directory[80];
+    bool known = GetCurrentDirectory(0, directory, sizeof directory);
+    printf("%c: [%s] %s\n", 'A' + GetCurrentDrive() - 1, known ? directory : "", known ? "ok" : "failed");
+    char full[PathLimit];
+    if (FullPath("X.TXT", full, sizeof full))
+        printf("%s\n", full);
+    known = GetCurrentDirectory(25, directory, sizeof directory);
+    printf("Y: %s\n", known ? "ok" : "failed");
+    return 0;
+}
+
+// Runs a program with standard error sent to a new file: the DOS shell
+// cannot redirect it. Standard output stays as given to the probe. The
+// program's exit status becomes the probe's own.
+int RunWithErrorsTo(const char* file, const char* program, int count, char** arguments)
+{
+    uint16_t handle;
+    bool failed;
+    asm volatile("int $0x21"
+                 : "=a"(handle), "=@ccc"(failed)
+                 : "a"(uint16_t{0x3C00}), "c"(uint16_t{0}), "d"(static_cast<uint16_t>(reinterpret_cast<uintptr_t>(file)))
+                 : "memory");
+    if (failed) {
+        printf("cannot create %s\n", file);
+        return 255;
+    }
+    uint16_t ignored;
+    asm volatile("int $0x21" : "=a"(ignored) : "a"(uint16_t{0x4600}), "b"(handle), "c"(uint16_t{2}));
+    asm volatile("int $0x21" : "=a"(ignored) : "a"(uint16_t{0x3E00}), "b"(handle));
+
+    // The command tail: a length byte, the words each after a blank, CR.
+    static char tail[128];
+    uint16_t length = 0;
+    for (int i = 0; i < count; ++i) {
+        size_t word = strlen(arguments[i]);
+        if (length + 1 + word > 126)
+            break;
+        tail[1 + length++] = ' ';
+        memcpy(tail + 1 + length, arguments[i], word);
+        length = static_cast<uint16_t>(length + word);
+    }
+    tail[0] = static_cast<char>(length);
+    tail[1 + length] = '\r';
+
+    uint16_t segment;
+    asm("mov %%ds, %w0" : "=r"(segment));
+    static uint8_t noFile[16];
+    struct __attribute__((packed)) {
+        uint16_t environment;
+        uint16_t tailOffset, tailSegment;
+        uint16_t firstOffset, firstSegment;
+        uint16_t secondOffset, secondSegment;
+    } block = {0,
+               static_cast<uint16_t>(reinterpret_cast<uintptr_t>(tail)), segment,
+               static_cast<uint16_t>(reinterpret_cast<uintptr_t>(noFile)), segment,
+               static_cast<uint16_t>(reinterpret_cast<uintptr_t>(noFile)), segment};
+
+    // EXEC keeps SS:SP on DOS 3 and later, not necessarily the others.
+    uint16_t result;
+    uint32_t blockOffset = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(&block));
+    uint32_t pathOffset = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(program));
+    asm volatile("pushw %%ds\n\t"
+                 "pushw %%es\n\t"
+                 "pushl %%ebp\n\t"
+                 "int $0x21\n\t"
+                 "popl %%ebp\n\t"
+                 "popw %%es\n\t"
+                 "popw %%ds"
+                 : "=a"(result), "=@ccc"(failed), "+b"(blockOffset), "+d"(pathOffset)
+                 : "a"(uint16_t{0x4B00})
+                 : "ecx", "esi", "edi", "memory");
+    if (failed) {
+        printf("cannot run %s: error %u\n", program, result);
+        return 255;
+    }
+    asm volatile("int $0x21" : "=a"(result) : "a"(uint16_t{0x4D00}));
+    return result & 0xFF;
+}
+
+int ShowTerminal(const char* name)
+{
+    int loaded = tgetent(nullptr, name);
+    printf("%d %d %d\n", loaded, tgetnum("co"), tgetnum("li"));
+    return 0;
+}
+
+}  // namespace
+
+int main(int count, char** arguments)
+{
+    if (count < 2) {
+        printf("usage: PROBE what [arguments]\n");
+        return 1;
+    }
+    const char* what = arguments[1];
+    if (strcmp(what, "args") == 0)
+        return ShowArguments(count, arguments);
+    if (strcmp(what, "format") == 0)
+        return ShowFormats();
+    if (strcmp(what, "heap") == 0)
+        return CheckHeap();
+    if (strcmp(what, "sort") == 0 && count == 4)
+        return ShowSort(Number(arguments[2]), Number(arguments[3]));
+    if (strcmp(what, "env") == 0 && count == 3) {
+        const char* value = getenv(arguments[2]);
+        printf("%s\n", value != nullptr ? value : "(none)");
+        return 0;
+    }
+    if (strcmp(what, "find") == 0 && count == 4)
+        return ShowSearch(arguments[2], static_cast<uint16_t>(Number(arguments[3])));
+    if (strcmp(what, "drive") == 0 && count == 3)
+        return ShowDrive(arguments[2]);
+    if (strcmp(what, "tty") == 0) {
+        // The status too, for output sent where it cannot be read back.
+        printf("%s\n", IsOutputTerminal() ? "terminal" : "file");
+        return IsOutputTerminal() ? 1 : 0;
+    }
+    if (strcmp(what, "place") == 0)
+        return ShowPlace();
+    if (strcmp(what, "term") == 0 && count == 3)
+        return ShowTerminal(arguments[2]);
+    if (strcmp(what, "run") == 0 && count >= 4)
+        return RunWithErrorsTo(arguments[2], arguments[3], count - 4, arguments + 4);
+    if (strcmp(what, "exit") == 0 && count == 3) {
+        printf("partial line");
+        fputs("to stderr\n", stderr);
+        exit(Number(arguments[2]));
+    }
+    printf("unknown probe %s\n", what);
+    return 1;
+}
