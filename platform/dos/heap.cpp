@@ -1,9 +1,11 @@
 // The heap: the data segment from the end of the BSS to the stack's
 // reserve. Every block starts with a 16-bit word, its size in bytes with
-// that word, even, and bit 0 set while in use. Free blocks are kept in a
-// list in address order, joined with their free neighbours; the space
-// above the highest block in use is not in the list but lies past "top",
-// so a block at the top can grow in place, as a table being read does.
+// that word; nothing is rounded, since the 386 reads unaligned data and
+// a large folder's entries are many small blocks. Free blocks are kept in
+// a list in address order, joined with their free neighbours, and only
+// that list tells a free block from one in use. The space above the
+// highest block in use is not in the list but lies past "top", so a block
+// at the top can grow in place, as a table being read does.
 #include "platform/dos/dos.h"
 
 extern "C" char __bss_end[];
@@ -15,7 +17,6 @@ namespace {
 constexpr uint32_t StackReserve = 4096;
 constexpr uint32_t SegmentEnd = 0x10000;
 
-constexpr uint16_t InUse = 1;
 // Header and the free list's link.
 constexpr uint16_t SmallestBlock = 4;
 
@@ -43,24 +44,19 @@ inline uint16_t* HeaderOf(void* block)
     return static_cast<uint16_t*>(block) - 1;
 }
 
-inline uint32_t BlockSize(uint16_t header)
-{
-    return header & ~InUse;
-}
-
 // The block size that holds size bytes, or 0 when none can.
 uint32_t Needed(size_t size)
 {
     if (size > SegmentEnd)
         return 0;
-    uint32_t needed = (static_cast<uint32_t>(size) + 2 + 1) & ~1u;
+    uint32_t needed = static_cast<uint32_t>(size) + 2;
     return needed < SmallestBlock ? SmallestBlock : needed;
 }
 
-// Marks the block at offset as in use with the given size.
+// Makes the block at offset one in use of the given size.
 void* Use(uint32_t offset, uint32_t size)
 {
-    *reinterpret_cast<uint16_t*>(offset) = static_cast<uint16_t>(size | InUse);
+    *reinterpret_cast<uint16_t*>(offset) = static_cast<uint16_t>(size);
     return reinterpret_cast<uint16_t*>(offset) + 1;
 }
 
@@ -112,7 +108,7 @@ void* UseAndSplit(uint32_t offset, uint32_t available, uint32_t size)
 
 void dos::StartHeap()
 {
-    top = (OffsetOf(__bss_end) + 1) & ~1u;
+    top = OffsetOf(__bss_end);
     limit = SegmentEnd - StackReserve;
     firstFree = 0;
 }
@@ -143,7 +139,7 @@ void free(void* block)
     if (block == nullptr)
         return;
     uint16_t* header = HeaderOf(block);
-    Release(OffsetOf(header), BlockSize(*header));
+    Release(OffsetOf(header), *header);
 }
 
 void* realloc(void* block, size_t size)
@@ -159,7 +155,7 @@ void* realloc(void* block, size_t size)
         return nullptr;
     uint16_t* header = HeaderOf(block);
     uint32_t offset = OffsetOf(header);
-    uint32_t size0 = BlockSize(*header);
+    uint32_t size0 = *header;
     if (needed <= size0)
         return UseAndSplit(offset, size0, needed);
 

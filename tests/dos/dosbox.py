@@ -1,7 +1,9 @@
 """Runs DOS programs under DOSBox, many runs to one DOSBox session.
 
 A Session gathers runs (each a command line, a current directory and
-environment settings), writes them as one batch file on drive C:, starts
+environment settings), writes them as one batch file on drive P: (which
+holds the programs and their output, leaving C: and the other letters to
+the fixtures), starts
 DOSBox headless once, and then gives each run's standard output, its exit
 status and, when asked for, its standard error. DOSBox itself always exits
 with 0, so each status is recorded by a batch file that climbs through
@@ -51,11 +53,11 @@ class Run:
 class Session:
     def __init__(self):
         self.root = tempfile.mkdtemp(prefix="dirlist-dos-")
-        self.drive_c = os.path.join(self.root, "c")
-        os.makedirs(os.path.join(self.drive_c, "OUT"))
+        self.drive_p = os.path.join(self.root, "p")
+        os.makedirs(os.path.join(self.drive_p, "OUT"))
         for program in (DIRLIST_EXE, PROBE_EXE):
             if program:
-                shutil.copy(program, os.path.join(self.drive_c, os.path.basename(program).upper()))
+                shutil.copy(program, os.path.join(self.drive_p, os.path.basename(program).upper()))
         self._write("RC.BAT", crlf(
             ["@ECHO OFF", "SET RC=0"]
             + ["IF ERRORLEVEL %d SET RC=%d" % (n, n) for n in range(1, 256)]
@@ -68,18 +70,18 @@ class Session:
         shutil.rmtree(self.root, ignore_errors=True)
 
     def _write(self, name, text):
-        with open(os.path.join(self.drive_c, name), "w", newline="") as f:
+        with open(os.path.join(self.drive_p, name), "w", newline="") as f:
             f.write(text)
 
     def folder(self, name):
-        """A new host folder for fixtures, outside drive C."""
+        """A new host folder for fixtures, outside drive P."""
         path = os.path.join(self.root, name)
         os.makedirs(path)
         return path
 
     def put(self, name, text):
-        """A file on drive C, CR LF line ends: C:\\ETC\\TERMCAP and such."""
-        path = os.path.join(self.drive_c, *name.split("\\"))
+        """A file on drive P, CR LF line ends: P:\\ETC\\TERMCAP and such."""
+        path = os.path.join(self.drive_p, *name.split("\\"))
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "w", newline="") as f:
             f.write(crlf(text.split("\n")))
@@ -88,16 +90,16 @@ class Session:
         option = " -label %s" % label if label else ""
         self.mounts.append("mount %s %s%s" % (letter, path, option))
 
-    def run(self, command, directory="C:\\", env=None, errors=False, output=None):
-        """Queues "PROGRAM arguments" (PROGRAM one of the .EXEs on C:)
+    def run(self, command, directory="P:\\", env=None, errors=False, output=None):
+        """Queues "PROGRAM arguments" (PROGRAM one of the .EXEs on P:)
         run in directory with the environment settings, its standard
         output to a file (or to the device named by output); returns its
         Run, filled in by execute."""
         run = Run(len(self.runs), command)
         self.runs.append(run)
         program, _, arguments = command.partition(" ")
-        program = "C:\\%s.EXE" % program
-        out = output or "C:\\OUT\\%d.OUT" % run.number
+        program = "P:\\%s.EXE" % program
+        out = output or "P:\\OUT\\%d.OUT" % run.number
         env = env or {}
         for name, value in env.items():
             self.lines.append("SET %s=%s" % (name, value))
@@ -106,19 +108,19 @@ class Session:
         batch_arguments = arguments.replace("%", "%%")
         if errors:
             run.errors = b""
-            self.lines.append("C:\\PROBE.EXE run C:\\OUT\\%d.ERR %s %s > %s"
+            self.lines.append("P:\\PROBE.EXE run P:\\OUT\\%d.ERR %s %s > %s"
                               % (run.number, program, batch_arguments, out))
         else:
             self.lines.append("%s %s > %s" % (program, batch_arguments, out))
-        self.lines.append("CALL C:\\RC.BAT C:\\OUT\\%d.RC" % run.number)
-        self.lines.append("C:")
+        self.lines.append("CALL P:\\RC.BAT P:\\OUT\\%d.RC" % run.number)
+        self.lines.append("P:")
         self.lines.append("CD \\")
         for name in env:
             self.lines.append("SET %s=" % name)
         return run
 
     def execute(self):
-        self.lines.append("ECHO done>C:\\OUT\\DONE")
+        self.lines.append("ECHO done>P:\\OUT\\DONE")
         self._write("RUN.BAT", crlf(self.lines))
         config = os.path.join(self.root, "dosbox.conf")
         with open(config, "w") as f:
@@ -128,13 +130,13 @@ class Session:
                 "[mixer]", "nosound=true",
                 "[speaker]", "pcspeaker=false", "tandy=off",
                 "[autoexec]",
-                "mount c %s" % self.drive_c,
-            ] + self.mounts + ["C:", "CALL RUN.BAT", "exit", ""]))
+                "mount p %s" % self.drive_p,
+            ] + self.mounts + ["P:", "CALL RUN.BAT", "exit", ""]))
         env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
         subprocess.run(["dosbox", "-conf", config, "-noconsole"], env=env, cwd=self.root,
                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, timeout=SESSION_TIMEOUT, check=False)
-        out = os.path.join(self.drive_c, "OUT")
+        out = os.path.join(self.drive_p, "OUT")
         if not os.path.exists(os.path.join(out, "DONE")):
             raise RuntimeError("the DOSBox session did not run to its end")
         for run in self.runs:

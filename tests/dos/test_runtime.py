@@ -117,6 +117,9 @@ SEARCHES = [
     ("D:\\SUB\\.", 16),
     ("D:\\SUB\\*", 16),
     ("Q:\\*.*", 16),
+    ("D:\\*.*", 30),
+    ("D:\\SUB\\*.*", 30),
+    ("D:\\SUB\\*.*", 8),
 ]
 
 
@@ -132,7 +135,7 @@ def lcg_keys(count, keys):
 class StartUp(unittest.TestCase):
     def test_arguments_split_at_blanks_and_tabs_with_quotes_grouping(self):
         run = runs["args"]
-        self.assertEqual(run.lines, ["8", "[C:\\PROBE.EXE]", "[args]", "[a]", "[b c]", "[d*.x]", "[]",
+        self.assertEqual(run.lines, ["8", "[P:\\PROBE.EXE]", "[args]", "[a]", "[b c]", "[d*.x]", "[]",
                                      "[ef gh]", "[tab]"])
 
     def test_no_arguments_is_the_program_path_alone(self):
@@ -238,6 +241,14 @@ class Services(unittest.TestCase):
         for pattern, mask, first, names, last in cases:
             with self.subTest(pattern=pattern, mask=mask):
                 self.assertEqual(self.names(pattern, mask), (first, names, last))
+
+    def test_volume_label(self):
+        # First in the root when the mask holds 0x08; elsewhere only for a
+        # search of the label alone, and then with the normal files.
+        self.assertEqual(self.names("D:\\*.*", 30)[1], [".", "..", "A.TXT", "D_DRIVE", "NOEXT", "SUB"])
+        self.assertEqual(runs["find D:\\*.* 30"].lines[1], "08 0 0000 0000 D_DRIVE")
+        self.assertEqual(self.names("D:\\SUB\\*.*", 30)[1], [".", "..", "X.C"])
+        self.assertEqual(self.names("D:\\SUB\\*.*", 8)[1], ["D_DRIVE", "X.C"])
 
     def test_failed_searches(self):
         cases = [
