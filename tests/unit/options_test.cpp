@@ -174,7 +174,7 @@ TEST(TerminalWidth, Rule)
 
 TEST(TerminalWidth, LowerCaseColumnIsNotColumn)
 {
-    std::string path = ::testing::TempDir() + "width.txt";
+    std::string path = ::testing::TempDir() + "lowercase_width.txt";
     EXPECT_EXIT(
         {
             unsetenv("TERM");
