@@ -3,9 +3,14 @@
 // that word; nothing is rounded, since the 386 reads unaligned data and
 // a large folder's entries are many small blocks. Free blocks are kept in
 // a list in address order, joined with their free neighbours, and only
-// that list tells a free block from one in use. The space above the
-// highest block in use is not in the list but lies past "top", so a block
-// at the top can grow in place, as a table being read does.
+// that list tells a free block from one in use.
+//
+// Small blocks (names, records) are taken from the low end upwards, large
+// ones (a file table past a few dozen entries) from the high end
+// downwards; between the two frontiers "top" and "bottom" lies the space
+// not yet handed out. A table being read grows by a few slots at a time
+// between the names it gets: at a frontier it grows in place, into that
+// space, so it never needs room for a second copy of itself.
 #include "platform/dos/dos.h"
 
 extern "C" char __bss_end[];
@@ -19,6 +24,8 @@ constexpr uint32_t SegmentEnd = 0x10000;
 
 // Header and the free list's link.
 constexpr uint16_t SmallestBlock = 4;
+// Blocks from this size on are large.
+constexpr uint32_t LargeBlock = 1024;
 
 struct FreeBlock {
     uint16_t size;
@@ -26,8 +33,8 @@ struct FreeBlock {
 };
 
 uint16_t firstFree;  // offset of the lowest free block, 0 for none
-uint32_t top;        // first byte past the highest block
-uint32_t limit;      // first byte the heap may not use
+uint32_t top;        // first byte past the small blocks
+uint32_t bottom;     // first byte of the large blocks
 
 inline FreeBlock* At(uint32_t offset)
 {
@@ -61,8 +68,8 @@ void* Use(uint32_t offset, uint32_t size)
 }
 
 // Puts the free block of size bytes at offset back: in the list, joined
-// with its neighbours, or into the space past the top. So no free block
-// ever ends at the top.
+// with its neighbours, or into the space between the frontiers. So no
+// free block ever ends at the top or begins at the bottom.
 void Release(uint32_t offset, uint32_t size)
 {
     uint16_t* link = &firstFree;
@@ -81,9 +88,12 @@ void Release(uint32_t offset, uint32_t size)
         size += At(offset)->size;
         link = beforeLink;
     }
-    if (offset + size == top) {
+    if (offset + size == top || offset == bottom) {
         *link = after;
-        top = offset;
+        if (offset == bottom)
+            bottom = offset + size;
+        else
+            top = offset;
         return;
     }
     FreeBlock* block = At(offset);
@@ -109,7 +119,7 @@ void* UseAndSplit(uint32_t offset, uint32_t available, uint32_t size)
 void dos::StartHeap()
 {
     top = OffsetOf(__bss_end);
-    limit = SegmentEnd - StackReserve;
+    bottom = SegmentEnd - StackReserve;
     firstFree = 0;
 }
 
@@ -118,6 +128,10 @@ void* malloc(size_t size)
     uint32_t needed = Needed(size);
     if (needed == 0)
         return nullptr;
+    if (needed >= LargeBlock && needed <= bottom - top) {
+        bottom -= needed;
+        return Use(bottom, needed);
+    }
     for (uint16_t* link = &firstFree; *link != 0; link = &At(*link)->next) {
         FreeBlock* block = At(*link);
         if (block->size >= needed) {
@@ -127,7 +141,7 @@ void* malloc(size_t size)
             return UseAndSplit(offset, available, needed);
         }
     }
-    if (needed > limit - top)
+    if (needed > bottom - top)
         return nullptr;
     uint32_t offset = top;
     top += needed;
@@ -159,25 +173,26 @@ void* realloc(void* block, size_t size)
     if (needed <= size0)
         return UseAndSplit(offset, size0, needed);
 
-    // At the top: grow into the space past it.
-    if (offset + size0 == top) {
-        if (needed - size0 <= limit - top) {
-            top = offset + needed;
-            return Use(offset, needed);
-        }
-    } else {
-        // A free neighbour after it may be enough.
-        uint16_t* link = &firstFree;
-        while (*link != 0 && *link < offset)
-            link = &At(*link)->next;
-        if (*link == offset + size0) {
-            FreeBlock* next = At(*link);
-            uint32_t available = size0 + next->size;
-            if (available >= needed) {
-                *link = next->next;
-                return UseAndSplit(offset, available, needed);
-            }
-        }
+    // At a frontier: grow into the space between them, the lowest large
+    // block downwards, its contents moved down with it.
+    uint32_t growth = needed - size0;
+    if (offset + size0 == top && growth <= bottom - top) {
+        top = offset + needed;
+        return Use(offset, needed);
+    }
+    if (offset == bottom && growth <= bottom - top) {
+        bottom -= growth;
+        memmove(reinterpret_cast<uint16_t*>(bottom) + 1, block, size0 - 2);
+        return Use(bottom, needed);
+    }
+    // A free neighbour after it may be enough.
+    uint16_t* link = &firstFree;
+    while (*link != 0 && *link < offset)
+        link = &At(*link)->next;
+    if (*link == offset + size0 && size0 + At(*link)->size >= needed) {
+        uint32_t available = size0 + At(*link)->size;
+        *link = At(*link)->next;
+        return UseAndSplit(offset, available, needed);
     }
 
     void* moved = malloc(size);

@@ -91,7 +91,8 @@ int CheckHeap()
             printf("damaged block at round %d\n", round);
             ++failures;
         }
-        size_t size = Random() % 700;
+        // Mostly small blocks, some large ones from the other end.
+        size_t size = Random() % 8 == 0 ? Random() % 4000 : Random() % 700;
         switch (Random() % 3) {
         case 0:
             free(slot.block);
@@ -148,6 +149,17 @@ int CheckHeap()
     char* grown = static_cast<char*>(realloc(low, 30000));
     printf("%s\n", grown == low ? "grown in place" : "moved");
     free(grown);
+    // The lowest large block grows downwards in place: a block larger
+    // than half the heap grows to more than half of it, contents kept.
+    Slot large = {static_cast<unsigned char*>(malloc(20000)), 20000, 0x5A};
+    Fill(large, 0);
+    char* small = static_cast<char*>(malloc(10));
+    unsigned char* larger = static_cast<unsigned char*>(realloc(large.block, 40000));
+    if (larger != nullptr)
+        large.block = larger;
+    printf("%s\n", larger != nullptr && Intact(large) ? "grown down" : "not grown");
+    free(small);
+    free(large.block);
     printf("realloc 0 %s\n", realloc(malloc(5), 0) == nullptr ? "null" : "block");
     printf("malloc 0 %s\n", malloc(0) != nullptr ? "block" : "null");
     printf("too large %s\n", malloc(65000) == nullptr ? "null" : "block");

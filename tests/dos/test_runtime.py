@@ -182,8 +182,8 @@ class FormattedOutput(unittest.TestCase):
 class Heap(unittest.TestCase):
     def test_blocks_keep_their_contents_and_the_heap_joins_again(self):
         run = runs["heap"]
-        self.assertEqual(run.lines[:5], ["whole same", "grown in place", "realloc 0 null", "malloc 0 block",
-                                         "too large null"])
+        self.assertEqual(run.lines[:6], ["whole same", "grown in place", "grown down", "realloc 0 null",
+                                         "malloc 0 block", "too large null"])
         self.assertEqual(run.status, 0, run.text)
 
     def test_most_of_the_data_segment_is_heap(self):
