@@ -20,8 +20,9 @@ import tempfile
 DIRLIST_EXE = os.environ.get("DIRLIST_EXE", "")
 PROBE_EXE = os.environ.get("DOS_PROBE", "")
 
-# Start-up of DOSBox takes well under a second; a whole session a few.
-SESSION_TIMEOUT = 300
+# Start-up of DOSBox takes well under a second, a test module's session a
+# few; a program that hangs DOS (as a wild write can) hangs the session.
+SESSION_TIMEOUT = int(os.environ.get("DOS_SESSION_TIMEOUT", "120"))
 
 
 def crlf(lines):

@@ -48,6 +48,14 @@ MONTHS = "Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec".split()
 # The host and the DOS program list the same folder alike with these.
 AGREEMENT_OPTIONS = ["-1", "-l", "-C", "-x", "-t", "-r", "-R1", "-ls", "-CsF", "-lt"]
 
+# Levels of the deepest tree, one letter each: DOSBox takes paths of up to
+# 80 characters, D:\\T\\A\\B\\...\\*.* included. Its top folder holds enough
+# files for its table to be a large block of the heap, which lies right
+# under the stack's reserve: a recursion that overran the reserve would
+# spoil it before it is printed and walked.
+DEPTH = 36
+TOP_FILES = ["FILE%04d.TXT" % i for i in range(60)]
+
 # Folder sizes for the heap's limits: the goals, and one far past them.
 LARGE = {"L1000": 1000, "C450": 450, "OVER": 2500}
 
@@ -99,6 +107,14 @@ def setUpModule():
     for name, count in LARGE.items():
         make_many(large, name, count)
     session.mount("d", large)
+    deep = os.path.join(large, "T")
+    os.makedirs(deep)
+    for name in TOP_FILES:
+        open(os.path.join(deep, name), "wb").close()
+    for level in range(DEPTH):
+        deep = os.path.join(deep, "ABCDEFGHIJ"[level % 10])
+        os.makedirs(deep)
+        open(os.path.join(deep, "F.TXT"), "wb").close()
 
     queue("default", "")
     queue("one per line", "-1 C:\\FIX")
@@ -135,6 +151,7 @@ def setUpModule():
     queue("large long", "-l D:\\L1000", errors=True)
     queue("large columns", "-C D:\\C450", errors=True)
     queue("out of memory", "-l D:\\OVER", errors=True)
+    queue("deep tree", "-R D:\\T", errors=True)
     for option in AGREEMENT_OPTIONS:
         queue("agree " + option, "%s C:\\FIX" % option)
     session.execute()
@@ -324,6 +341,18 @@ class Memory(unittest.TestCase):
         self.assertEqual(run.status, 0)
         names = " ".join(run.lines).split()
         self.assertEqual(names, ["f%07d.dat" % i for i in sorted(range(LARGE["C450"]), key=lambda i: (i % 90, i))])
+
+    def test_deepest_tree_lists(self):
+        run = runs["deep tree"]
+        self.assertEqual(run.error_text, "")
+        expected = ""
+        path = "d:\\t\\"
+        expected += "\n%s :\na\n%s" % (path, "".join(name.lower() + "\n" for name in TOP_FILES))
+        for level in range(DEPTH):
+            path += "abcdefghij"[level % 10] + "\\"
+            below = ["abcdefghij"[(level + 1) % 10]] if level + 1 < DEPTH else []
+            expected += "\n%s :\n%s" % (path, "".join(name + "\n" for name in sorted(below + ["f.txt"])))
+        self.assertEqual(run.text, expected)
 
     def test_exhausted_heap_ends_with_the_message_and_status_1(self):
         run = runs["out of memory"]
