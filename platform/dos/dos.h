@@ -57,16 +57,27 @@ inline uint16_t FarWord(uint16_t segment, uint16_t offset)
     return static_cast<uint16_t>(FarByte(segment, offset) | FarByte(segment, static_cast<uint16_t>(offset + 1)) << 8);
 }
 
-// Writes count bytes to a handle (INT 21h 40h); the bytes written, or -1.
-inline int Write(uint16_t handle, const void* data, uint16_t count)
+// Reads (INT 21h 3Fh) or writes (40h) up to count bytes through a
+// handle; the bytes moved, or -1.
+inline int Transfer(uint16_t function, uint16_t handle, const void* data, uint16_t count)
 {
     uint16_t result;
     bool failed;
     asm volatile("int $0x21"
                  : "=a"(result), "=@ccc"(failed)
-                 : "a"(uint16_t{0x4000}), "b"(handle), "c"(count), "d"(Offset(data))
+                 : "a"(function), "b"(handle), "c"(count), "d"(Offset(data))
                  : "memory");
     return failed ? -1 : result;
+}
+
+inline int Write(uint16_t handle, const void* data, uint16_t count)
+{
+    return Transfer(0x4000, handle, data, count);
+}
+
+inline int Read(uint16_t handle, void* data, uint16_t count)
+{
+    return Transfer(0x3F00, handle, data, count);
 }
 
 // Opens a file for reading (INT 21h 3D00h); the handle, or -1.
@@ -77,18 +88,6 @@ inline int OpenForReading(const char* path)
     asm volatile("int $0x21"
                  : "=a"(result), "=@ccc"(failed)
                  : "a"(uint16_t{0x3D00}), "d"(Offset(path))
-                 : "memory");
-    return failed ? -1 : result;
-}
-
-// Reads up to count bytes from a handle (INT 21h 3Fh); the bytes read, or -1.
-inline int Read(uint16_t handle, void* data, uint16_t count)
-{
-    uint16_t result;
-    bool failed;
-    asm volatile("int $0x21"
-                 : "=a"(result), "=@ccc"(failed)
-                 : "a"(uint16_t{0x3F00}), "b"(handle), "c"(count), "d"(Offset(data))
                  : "memory");
     return failed ? -1 : result;
 }
