@@ -1,0 +1,139 @@
+// The host drive's own pieces, shared by its files: the drive map, the
+// short-name tables of host folders with their cache, and the name seam
+// between host names and DOS bytes.
+#ifndef DIRLIST_PLATFORM_HOST_HOST_DRIVE_H
+#define DIRLIST_PLATFORM_HOST_HOST_DRIVE_H
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace host_drive {
+
+// ---- Names -------------------------------------------------------------
+
+// Longest short name, 8.3 with its dot, and its buffer with the terminator.
+enum : size_t { ShortNameLength = 12, ShortNameSize = 13 };
+
+// The bytes a host name's short name is made from. The identity for now;
+// the place where host names become code-page text.
+void HostToDosName(const char* hostName, std::string* dosName);
+
+// The host name that DOS bytes (a typed path component) stand for; the
+// reverse of HostToDosName.
+void DosToHostName(const char* dosName, std::string* hostName);
+
+// Whether a byte may stand in a short name as it is (letters in either
+// case, digits and the punctuation DOS accepts).
+bool IsShortNameCharacter(unsigned char c);
+
+// Whether a name already is a short name: 1 to 8 allowed characters,
+// optionally a dot and 1 to 3 more, nothing else.
+bool IsValidShortName(const char* name);
+
+// ---- Folder tables ------------------------------------------------------
+
+// One entry of a host folder: where its host name lies in the table's name
+// block, and the DOS name it is shown under.
+struct NameSlot {
+    uint32_t nameOffset;
+    char shortName[ShortNameSize];
+};
+
+// The names of one host folder, in the order the folder gives them, each
+// with its short name, and the two indexes that look names up.
+struct NameTable {
+    std::string hostPath;            // the folder, absolute
+    dev_t device = 0;                // the folder's identity
+    ino_t inode = 0;
+    std::vector<char> names;         // host names, each zero-terminated
+    std::vector<NameSlot> slots;     // the folder's own order
+    std::vector<uint32_t> byHost;    // slot indexes in byte order of host names
+    std::vector<uint32_t> byShort;   // open hash over short names: slot + 1, 0 empty
+    uint64_t lastUse = 0;            // cache clock at the last lookup
+    size_t depth = 0;                // components of hostPath
+    bool pinned = false;             // on the path walked last
+    bool walked = false;             // has been on a walked path
+    bool mayHoldFolders = false;     // an entry may be a folder (or a link to one)
+
+    const char* HostName(size_t slot) const { return names.data() + slots[slot].nameOffset; }
+};
+
+// Adds a host name to a table being filled.
+void AddName(NameTable* table, const char* hostName, size_t length);
+
+// Gives every name of a filled table its short name and builds the
+// indexes: kept 8.3 names upper-cased, generated ones numbered in byte
+// order of the host names. O(n log n) in the number of names.
+void AssignShortNames(NameTable* table);
+
+// The slot whose short name equals a DOS component without regard to
+// case, or -1.
+long FindShortName(const NameTable& table, const char* component);
+
+// The slot whose host name is exactly this one, or -1.
+long FindHostName(const NameTable& table, const char* hostName);
+
+// Reads the names of an open host folder into a table (one pass of the
+// directory stream, "." and ".." left out) and assigns their short names.
+// The folder's own status goes to folderStatus unless it is null.
+void ReadNameTable(DIR* folder, NameTable* table, struct stat* folderStatus);
+
+// The table of a host folder, from the cache or read into it, for a path
+// walk: it is pinned, and stays cached while it lies on the path walked
+// last, however large. Null when the folder cannot be read.
+NameTable* GetNameTable(const std::string& hostPath);
+
+// The cache holds the tables of the folders on the path walked last, so a
+// deep tree is never rescanned from the top, and besides them the most
+// recently used others within these bounds: enough for the subfolders of
+// a folder to wait, read, until the walk comes down to them.
+enum : size_t { CacheMostTables = 512, CacheMostNames = 16384 };
+
+// Whether a folder is one of those on the path walked last (the drive's
+// root and the folders below it down to the one being read, not that one).
+bool IsOnWalkedPath(dev_t device, ino_t inode);
+
+// Hands a freshly read table to the cache, replacing any older table of
+// the same folder.
+void CacheNameTable(std::unique_ptr<NameTable> table);
+
+// Forgets every cached table.
+void ClearNameTables();
+
+// How many tables the cache holds and their names in all, and how often a
+// walk had to read a folder that was not cached (for tests).
+size_t CachedTableCount();
+size_t CachedNameCount();
+size_t NameTableReads();
+
+// ---- Drives -------------------------------------------------------------
+
+// The host folder a drive (1 A:, 2 B:, ...) stands for, or null when the
+// letter is not mapped.
+const std::string* DriveRoot(uint8_t drive);
+
+// The host folder of a full DOS folder path (C:\DIR\SUB), resolved a
+// component at a time by short name or exact host name. False when a
+// component names nothing or the drive is not mapped.
+bool ResolveFolder(const char* dosFolder, std::string* hostPath, bool* isRoot);
+
+// The DOS form (short names joined by '\', no leading or trailing one) of
+// a host path relative to a drive's root folder ("a/b", "" for the root).
+// False when a folder on the way cannot be read.
+bool HostToDosPath(const std::string& root, const std::string& relative, std::string* dosPath);
+
+// ---- Searches -------------------------------------------------------------
+
+// Ends every search that is still open.
+void ResetSearches();
+
+}  // namespace host_drive
+
+#endif

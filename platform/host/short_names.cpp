@@ -1,0 +1,316 @@
+// Short names for host folders: every host name gets one 8.3 name, the
+// same on every run, unique in its folder without regard to case.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/host/host_drive.h"
+#include "platform/sjis.h"
+
+namespace host_drive {
+
+void HostToDosName(const char* hostName, std::string* dosName)
+{
+    dosName->assign(hostName);
+}
+
+void DosToHostName(const char* dosName, std::string* hostName)
+{
+    hostName->assign(dosName);
+}
+
+bool IsShortNameCharacter(unsigned char c)
+{
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+        return true;
+    return c != 0 && strchr("!#$%&'()-@^_`{}~", c) != nullptr;
+}
+
+bool IsValidShortName(const char* name)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(name);
+    size_t base = 0;
+    while (IsShortNameCharacter(p[base]))
+        ++base;
+    if (base < 1 || base > 8)
+        return false;
+    if (p[base] == 0)
+        return true;
+    if (p[base] != '.')
+        return false;
+    p += base + 1;
+    size_t extension = 0;
+    while (IsShortNameCharacter(p[extension]))
+        ++extension;
+    return extension >= 1 && extension <= 3 && p[extension] == 0;
+}
+
+static unsigned char Upper(unsigned char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c;
+}
+
+// FNV-1a over a zero-terminated text.
+static uint32_t HashText(const char* text)
+{
+    uint32_t hash = 2166136261u;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p)
+        hash = (hash ^ *p) * 16777619u;
+    return hash;
+}
+
+// Open hashing over indexes into an array of texts: each bucket holds an
+// index + 1, 0 when empty. keyOf gives the text of an index.
+template <class KeyOf>
+static long FindIndex(const std::vector<uint32_t>& buckets, const char* key, KeyOf keyOf)
+{
+    if (buckets.empty())
+        return -1;
+    size_t mask = buckets.size() - 1;
+    for (size_t at = HashText(key) & mask;; at = (at + 1) & mask) {
+        uint32_t held = buckets[at];
+        if (held == 0)
+            return -1;
+        if (strcmp(keyOf(held - 1), key) == 0)
+            return static_cast<long>(held - 1);
+    }
+}
+
+template <class KeyOf>
+static void InsertIndex(std::vector<uint32_t>* buckets, uint32_t index, KeyOf keyOf)
+{
+    size_t mask = buckets->size() - 1;
+    size_t at = HashText(keyOf(index)) & mask;
+    while ((*buckets)[at] != 0)
+        at = (at + 1) & mask;
+    (*buckets)[at] = index + 1;
+}
+
+// A bucket count that keeps the table at most half full.
+static size_t BucketCount(size_t entries)
+{
+    size_t count = 16;
+    while (count < entries * 2)
+        count *= 2;
+    return count;
+}
+
+void AddName(NameTable* table, const char* hostName, size_t length)
+{
+    NameSlot slot;
+    slot.nameOffset = static_cast<uint32_t>(table->names.size());
+    slot.shortName[0] = 0;
+    table->slots.push_back(slot);
+    table->names.insert(table->names.end(), hostName, hostName + length);
+    table->names.push_back(0);
+}
+
+namespace {
+
+// The next number to try for one stem, extension and number width, so
+// that a folder of names that all clash is numbered in linear time.
+struct Counter {
+    char key[ShortNameSize];
+    uint32_t next;
+};
+
+// Work areas of the assignment, kept from folder to folder.
+struct Work {
+    std::vector<uint8_t> state;
+    std::vector<Counter> counters;
+    std::vector<uint32_t> counterBuckets;
+    std::string dosName;
+};
+
+enum : uint8_t { NeedsAlias = 0, Kept = 1 };
+
+Work work;
+
+// Upper-cases a valid short name into its slot.
+void CopyUpper(char* out, const char* name)
+{
+    size_t i = 0;
+    for (; name[i] != 0; ++i)
+        out[i] = static_cast<char>(Upper(static_cast<unsigned char>(name[i])));
+    out[i] = 0;
+}
+
+// The counter of a key, made at 0 when it is new.
+Counter* CounterFor(const char* key)
+{
+    auto keyOf = [](uint32_t index) { return static_cast<const char*>(work.counters[index].key); };
+    long found = FindIndex(work.counterBuckets, key, keyOf);
+    if (found >= 0)
+        return &work.counters[static_cast<size_t>(found)];
+    if ((work.counters.size() + 1) * 2 > work.counterBuckets.size()) {
+        work.counterBuckets.assign(BucketCount(work.counters.size() + 1), 0);
+        for (uint32_t i = 0; i < work.counters.size(); ++i)
+            InsertIndex(&work.counterBuckets, i, keyOf);
+    }
+    Counter counter;
+    strcpy(counter.key, key);
+    counter.next = 0;
+    work.counters.push_back(counter);
+    InsertIndex(&work.counterBuckets, static_cast<uint32_t>(work.counters.size() - 1), keyOf);
+    return &work.counters.back();
+}
+
+// Writes stem (cut to length), tail and, when there is one, a dot and the
+// extension: at most 12 characters by the callers' cuts.
+void Compose(char* out, const char* stem, size_t length, const char* tail, const char* extension)
+{
+    memcpy(out, stem, length);
+    char* at = out + length;
+    for (; *tail != 0; ++tail)
+        *at++ = *tail;
+    if (*extension != 0) {
+        *at++ = '.';
+        for (; *extension != 0; ++extension)
+            *at++ = *extension;
+    }
+    *at = 0;
+}
+
+// Makes the numbered alias of one name: the base's allowed characters in
+// upper case (others '_', blanks and dots dropped), cut to leave room for
+// "~N", and the first three allowed characters after the last dot. Leading
+// dots do not start an extension. False when the numbers run out.
+bool MakeAlias(NameTable* table, size_t slot, const char* dosName)
+{
+    auto shortOf = [table](uint32_t index) { return static_cast<const char*>(table->slots[index].shortName); };
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(dosName);
+    while (*p == '.')
+        ++p;
+    const unsigned char* dot = reinterpret_cast<const unsigned char*>(strrchr(reinterpret_cast<const char*>(p), '.'));
+    const unsigned char* baseEnd = dot != nullptr ? dot : p + strlen(reinterpret_cast<const char*>(p));
+
+    char stem[8];
+    size_t stemLength = 0;
+    for (const unsigned char* q = p; q < baseEnd && stemLength < 6; ++q) {
+        if (*q == ' ' || *q == '.')
+            continue;
+        stem[stemLength++] = IsShortNameCharacter(*q) ? static_cast<char>(Upper(*q)) : '_';
+    }
+    char extension[4];
+    size_t extensionLength = 0;
+    if (dot != nullptr)
+        for (const unsigned char* q = dot + 1; *q != 0 && extensionLength < 3; ++q)
+            if (IsShortNameCharacter(*q))
+                extension[extensionLength++] = static_cast<char>(Upper(*q));
+    extension[extensionLength] = 0;
+
+    uint32_t low = 1;
+    for (int digits = 1; digits <= 7; ++digits, low *= 10) {
+        uint32_t high = low * 10;
+        size_t cut = std::min(stemLength, static_cast<size_t>(7 - digits));
+        // One counter per stem, width and extension: "LONGFI~1.TXT" stands
+        // for every "LONGFI~N.TXT" with a one-digit N.
+        char key[ShortNameSize];
+        char tail[12] = {'~', static_cast<char>('0' + digits), 0};
+        Compose(key, stem, cut, tail, extension);
+        Counter* counter = CounterFor(key);
+        char* out = table->slots[slot].shortName;
+        for (uint32_t number = std::max(counter->next, low); number < high; ++number) {
+            snprintf(tail + 1, sizeof tail - 1, "%u", static_cast<unsigned>(number));
+            Compose(out, stem, cut, tail, extension);
+            if (FindIndex(table->byShort, out, shortOf) < 0) {
+                InsertIndex(&table->byShort, static_cast<uint32_t>(slot), shortOf);
+                counter->next = number + 1;
+                return true;
+            }
+        }
+        counter->next = high;
+    }
+    table->slots[slot].shortName[0] = 0;
+    return false;
+}
+
+}  // namespace
+
+void AssignShortNames(NameTable* table)
+{
+    size_t count = table->slots.size();
+    // The DOS form of a name, made again where it is needed rather than
+    // kept for the whole folder.
+    auto dosOf = [table](size_t i) {
+        HostToDosName(table->HostName(i), &work.dosName);
+        return work.dosName.c_str();
+    };
+    auto shortOf = [table](uint32_t index) { return static_cast<const char*>(table->slots[index].shortName); };
+
+    table->byHost.resize(count);
+    for (size_t i = 0; i < count; ++i)
+        table->byHost[i] = static_cast<uint32_t>(i);
+    const char* names = table->names.data();
+    const NameSlot* slots = table->slots.data();
+    std::sort(table->byHost.begin(), table->byHost.end(), [names, slots](uint32_t a, uint32_t b) {
+        return strcmp(names + slots[a].nameOffset, names + slots[b].nameOffset) < 0;
+    });
+
+    // A valid 8.3 name is kept unless another one equals it without regard
+    // to case; then both are numbered. The short-name index finds the
+    // clashes first, and is then made again of the names kept.
+    work.state.assign(count, NeedsAlias);
+    table->byShort.assign(BucketCount(count), 0);
+    for (size_t i = 0; i < count; ++i) {
+        table->slots[i].shortName[0] = 0;
+        const char* dosName = dosOf(i);
+        if (!IsValidShortName(dosName))
+            continue;
+        CopyUpper(table->slots[i].shortName, dosName);
+        long other = FindIndex(table->byShort, table->slots[i].shortName, shortOf);
+        if (other >= 0) {
+            work.state[static_cast<size_t>(other)] = NeedsAlias;
+            continue;
+        }
+        InsertIndex(&table->byShort, static_cast<uint32_t>(i), shortOf);
+        work.state[i] = Kept;
+    }
+
+    std::fill(table->byShort.begin(), table->byShort.end(), 0);
+    for (size_t i = 0; i < count; ++i)
+        if (work.state[i] == Kept)
+            InsertIndex(&table->byShort, static_cast<uint32_t>(i), shortOf);
+
+    work.counters.clear();
+    work.counterBuckets.assign(BucketCount(16), 0);
+    for (uint32_t slot : table->byHost)
+        if (work.state[slot] != Kept)
+            MakeAlias(table, slot, dosOf(slot));
+}
+
+long FindShortName(const NameTable& table, const char* component)
+{
+    char key[ShortNameSize];
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(component);
+    size_t length = 0;
+    while (*p != 0) {
+        size_t step = IsLeadByte(*p) && p[1] != 0 ? 2 : 1;
+        if (length + step > ShortNameLength)
+            return -1;
+        key[length] = static_cast<char>(step == 1 ? Upper(*p) : *p);
+        if (step == 2)
+            key[length + 1] = static_cast<char>(p[1]);
+        length += step;
+        p += step;
+    }
+    key[length] = 0;
+    if (length == 0)
+        return -1;
+    auto shortOf = [&table](uint32_t index) { return static_cast<const char*>(table.slots[index].shortName); };
+    return FindIndex(table.byShort, key, shortOf);
+}
+
+long FindHostName(const NameTable& table, const char* hostName)
+{
+    const char* names = table.names.data();
+    const NameSlot* slots = table.slots.data();
+    auto found = std::lower_bound(table.byHost.begin(), table.byHost.end(), hostName,
+                                  [names, slots](uint32_t slot, const char* name) {
+                                      return strcmp(names + slots[slot].nameOffset, name) < 0;
+                                  });
+    if (found == table.byHost.end() || strcmp(names + slots[*found].nameOffset, hostName) != 0)
+        return -1;
+    return static_cast<long>(*found);
+}
+
+}  // namespace host_drive
