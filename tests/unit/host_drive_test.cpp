@@ -29,6 +29,44 @@ using memory_drive::PackTime;
 
 namespace {
 
+struct Found {
+    std::string name;
+    uint8_t attribute;
+    uint32_t size;
+    uint16_t date;
+    uint16_t time;
+};
+
+// Every entry a search gives, in the order it gives them; the first
+// find's result in *status.
+std::vector<Found> List(const char* pattern, uint16_t mask = 0x16, int* status = nullptr)
+{
+    std::vector<Found> found;
+    FindRecord record;
+    int result = FindFirst(pattern, mask, &record);
+    if (status != nullptr)
+        *status = result;
+    for (int more = result; more == 0; more = FindNext(&record))
+        found.push_back({record.name, record.attribute, record.size, record.date, record.time});
+    return found;
+}
+
+std::vector<std::string> Names(const std::vector<Found>& entries)
+{
+    std::vector<std::string> names;
+    for (auto& entry : entries)
+        names.push_back(entry.name);
+    return names;
+}
+
+const Found* Entry(const std::vector<Found>& entries, const std::string& name)
+{
+    for (auto& entry : entries)
+        if (entry.name == name)
+            return &entry;
+    return nullptr;
+}
+
 // Short names the assignment gives a folder of these host names, by host name.
 std::vector<std::string> ShortNames(const std::vector<std::string>& hostNames)
 {
@@ -41,6 +79,80 @@ std::vector<std::string> ShortNames(const std::vector<std::string>& hostNames)
         shortNames.push_back(table.slots[i].shortName);
     return shortNames;
 }
+
+class HostDrive : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/dirlist-host-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root = fs::canonical(pattern);
+        originalFolder = fs::current_path();
+        setenv("TZ", "UTC0", 1);
+        tzset();
+    }
+
+    void TearDown() override
+    {
+        fs::current_path(originalFolder);
+        fs::permissions(root, fs::perms::owner_all, fs::perm_options::add);
+        fs::remove_all(root);
+        for (char letter = 'A'; letter <= 'Z'; ++letter)
+            unsetenv(Variable(letter).c_str());
+        unsetenv("TZ");
+        tzset();
+    }
+
+    static std::string Variable(char letter) { return std::string("DIRLIST_DRIVE_") + letter; }
+
+    fs::path Path(const std::string& relative) const { return root / relative; }
+
+    void Folder(const std::string& relative) { fs::create_directories(Path(relative)); }
+
+    void File(const std::string& relative, size_t size = 0)
+    {
+        std::ofstream out(Path(relative), std::ios::binary);
+        out << std::string(size, 'x');
+    }
+
+    void SetTime(const std::string& relative, time_t when)
+    {
+        struct timespec times[2] = {{when, 0}, {when, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, Path(relative).c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+    }
+
+    // Maps drives (letter, folder below the fixture root; "" for the root
+    // itself), makes a fixture folder the working folder and starts the
+    // platform.
+    void Start(std::vector<std::pair<char, std::string>> mapping, const std::string& working = "")
+    {
+        for (char letter = 'A'; letter <= 'Z'; ++letter)
+            unsetenv(Variable(letter).c_str());
+        for (auto& [letter, folder] : mapping)
+            setenv(Variable(letter).c_str(), folder.empty() ? root.c_str() : Path(folder).c_str(), 1);
+        fs::current_path(working.empty() ? root : Path(working));
+        StartPlatform(nullptr, nullptr);
+    }
+
+    std::string CurrentDirectory(uint8_t drive)
+    {
+        char buffer[PathLimit];
+        if (!GetCurrentDirectory(drive, buffer, sizeof buffer))
+            return "<invalid>";
+        return buffer;
+    }
+
+    std::string Full(const char* path)
+    {
+        char buffer[PathLimit];
+        if (!FullPath(path, buffer, sizeof buffer))
+            return "<fails>";
+        return buffer;
+    }
+
+    fs::path root;
+    fs::path originalFolder;
+};
 
 // ---- Short names --------------------------------------------------------
 
@@ -155,6 +267,460 @@ TEST(ShortNames, LookUpByShortNameIgnoringCaseOrByExactHostName)
     EXPECT_EQ(host_drive::FindHostName(table, "makefile"), 3);
     EXPECT_EQ(host_drive::FindHostName(table, "MAKEFILE"), -1);
     EXPECT_EQ(host_drive::FindHostName(table, "long folder"), -1);
+}
+
+// ---- Entries ------------------------------------------------------------
+
+TEST_F(HostDrive, FolderEntriesCarryTheirShortNames)
+{
+    Folder("dir");
+    for (const char* name : {"readme.txt", "longfilename.txt", "my file.txt", "Makefile", "makefile"})
+        File(std::string("dir/") + name);
+    Start({{'C', ""}});
+    std::vector<std::string> names = Names(List("C:\\DIR\\*.*"));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".", "..", "LONGFI~1.TXT", "MAKEFI~1", "MAKEFI~2", "MYFILE~1.TXT",
+                                               "README.TXT"}));
+}
+
+TEST_F(HostDrive, AttributesFollowTheHostEntry)
+{
+    Folder("sub");
+    File("plain.txt", 3);
+    File(".hidden");
+    File("locked.txt");
+    fs::permissions(Path("locked.txt"), fs::perms::owner_read | fs::perms::group_read);
+    ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0644), 0);
+    fs::create_symlink("nowhere", Path("dangling"));
+    fs::create_symlink("plain.txt", Path("tofile"));
+    fs::create_symlink("sub", Path("tofolder"));
+    Folder(".git");
+    Start({{'C', ""}});
+    std::vector<Found> all = List("C:\\*.*", 0x16);
+    struct Case {
+        const char* name;
+        uint8_t attribute;
+    };
+    for (auto [name, attribute] : {Case{"SUB", 0x10}, Case{"PLAIN.TXT", 0x20}, Case{"HIDDEN~1", 0x22},
+                                   Case{"LOCKED.TXT", 0x21}, Case{"PIPE", 0x04}, Case{"DANGLING", 0x04},
+                                   Case{"TOFILE", 0x20}, Case{"TOFOLDER", 0x10}, Case{"GIT~1", 0x12}}) {
+        const Found* entry = Entry(all, name);
+        ASSERT_NE(entry, nullptr) << name;
+        EXPECT_EQ(entry->attribute, attribute) << name;
+    }
+    EXPECT_EQ(Entry(all, "TOFILE")->size, 3u);
+    EXPECT_EQ(all.size(), 9u);  // a drive root has no "." or ".."
+}
+
+TEST_F(HostDrive, ALinkBackToAFolderOnItsOwnPathIsNoFolder)
+{
+    Folder("a/b");
+    Folder("elsewhere");
+    Folder("x");
+    Folder("y");
+    fs::create_symlink(".", Path("a/self"));
+    fs::create_symlink("..", Path("a/b/up"));
+    fs::create_symlink("../../elsewhere", Path("a/b/side"));
+    fs::create_symlink("../y", Path("x/toy"));
+    fs::create_symlink("../x", Path("y/tox"));
+    Start({{'C', ""}});
+    struct Case {
+        const char* pattern;
+        uint8_t attribute;
+    };
+    const Case cases[] = {
+        {"C:\\A\\SELF", 0x04},
+        {"C:\\A\\B\\UP", 0x04},
+        {"C:\\A\\B\\SIDE", 0x10},
+        {"C:\\Y\\TOX", 0x10},        // x is not on the path of y
+        {"C:\\X\\TOY\\TOX", 0x04},   // but it is on the path of x\toy
+    };
+    for (auto& c : cases) {
+        std::vector<Found> found = List(c.pattern, 0x16);
+        ASSERT_EQ(found.size(), 1u) << c.pattern;
+        EXPECT_EQ(found[0].attribute, c.attribute) << c.pattern;
+    }
+    // Such a link still leads where it points when it is named; there a
+    // itself and b, both on the path walked, are no folders either.
+    std::vector<Found> up = List("C:\\A\\B\\UP\\*.*", 0x16);
+    std::vector<std::string> names = Names(up);
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names, (std::vector<std::string>{".", "..", "B", "SELF"}));
+    EXPECT_EQ(Entry(up, "B")->attribute, 0x04);
+}
+
+TEST_F(HostDrive, TheMaskLetsHiddenSystemAndFoldersThroughOnlyWhenAsked)
+{
+    Folder("sub");
+    File("plain.txt");
+    File(".hidden");
+    ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0644), 0);
+    Start({{'C', ""}});
+    struct Case {
+        uint16_t mask;
+        std::vector<std::string> names;
+    };
+    for (auto& [mask, expected] : {Case{0x00, {"PLAIN.TXT"}}, Case{0x10, {"PLAIN.TXT", "SUB"}},
+                                   Case{0x02, {"HIDDEN~1", "PLAIN.TXT"}}, Case{0x04, {"PIPE", "PLAIN.TXT"}},
+                                   Case{0x1E, {"HIDDEN~1", "PIPE", "PLAIN.TXT", "SUB"}}}) {
+        std::vector<std::string> names = Names(List("C:\\*.*", mask));
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, expected) << "mask " << mask;
+    }
+}
+
+TEST_F(HostDrive, SizesAreZeroForFoldersAndClampedTo32Bits)
+{
+    Folder("sub");
+    File("small.dat", 1234);
+    {
+        int fd = open(Path("huge.dat").c_str(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, 5LL << 30), 0);  // sparse: 5 GiB, no blocks
+        close(fd);
+    }
+    Start({{'C', ""}});
+    std::vector<Found> all = List("C:\\*.*", 0x10);
+    EXPECT_EQ(Entry(all, "SUB")->size, 0u);
+    EXPECT_EQ(Entry(all, "SMALL.DAT")->size, 1234u);
+    EXPECT_EQ(Entry(all, "HUGE.DAT")->size, 4294967295u);
+}
+
+TEST_F(HostDrive, DatesArePackedInLocalTimeAndClamped)
+{
+    struct Case {
+        const char* zone;
+        time_t when;
+        uint16_t date;
+        uint16_t time;
+    };
+    const Case cases[] = {
+        {"UTC0", 763049107, PackDate(1994, 3, 7), PackTime(14, 5, 6)},    // 1994-03-07 14:05:07 UTC
+        {"JST-9", 763049107, PackDate(1994, 3, 7), PackTime(23, 5, 6)},   // the same moment in Tokyo
+        {"JST-9", 763070707, PackDate(1994, 3, 8), PackTime(5, 5, 6)},    // past midnight there
+        {"UTC0", 315532800, PackDate(1980, 1, 1), PackTime(0, 0, 0)},     // the first DOS moment
+        {"UTC0", 315532799, PackDate(1980, 1, 1), PackTime(0, 0, 0)},     // a second before it
+        {"UTC0", 0, PackDate(1980, 1, 1), PackTime(0, 0, 0)},
+        {"UTC0", -86400 * 365, PackDate(1980, 1, 1), PackTime(0, 0, 0)},
+        {"UTC0", 4354819199, PackDate(2107, 12, 31), PackTime(23, 59, 58)},  // the last DOS second
+        {"UTC0", 4354819200, PackDate(2107, 12, 31), PackTime(23, 59, 58)},  // 2108-01-01
+        {"UTC0", 7258118400, PackDate(2107, 12, 31), PackTime(23, 59, 58)},  // 2200-01-01
+    };
+    File("stamp");
+    for (auto& c : cases) {
+        setenv("TZ", c.zone, 1);
+        tzset();
+        SetTime("stamp", c.when);
+        Start({{'C', ""}});
+        std::vector<Found> all = List("C:\\STAMP");
+        ASSERT_EQ(all.size(), 1u);
+        EXPECT_EQ(all[0].date, c.date) << c.zone << " " << c.when;
+        EXPECT_EQ(all[0].time, c.time) << c.zone << " " << c.when;
+    }
+}
+
+TEST_F(HostDrive, ASubfolderGivesDotAndDotDotFirstWithItsOwnDate)
+{
+    Folder("sub/inner");
+    File("sub/a.txt");
+    SetTime("sub/inner", 400000000);
+    SetTime("sub", 763049107);
+    Start({{'C', ""}});
+    std::vector<Found> all = List("C:\\SUB\\*.*", 0x10);
+    ASSERT_EQ(all.size(), 4u);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(all[i].name, i == 0 ? "." : "..");
+        EXPECT_EQ(all[i].attribute, 0x10);
+        EXPECT_EQ(all[i].size, 0u);
+        EXPECT_EQ(all[i].date, PackDate(1994, 3, 7));
+        EXPECT_EQ(all[i].time, PackTime(14, 5, 6));
+    }
+    // Without the folder bit in the mask they are not given.
+    EXPECT_EQ(Names(List("C:\\SUB\\*.*", 0)), (std::vector<std::string>{"A.TXT"}));
+    EXPECT_EQ(Names(List("C:\\SUB\\..", 0x10)), (std::vector<std::string>{".."}));
+}
+
+TEST_F(HostDrive, EntriesComeInTheFolderOwnOrder)
+{
+    for (int i = 0; i < 40; ++i)
+        File("f" + std::to_string(i * 7919 % 100));
+    Start({{'C', ""}});
+    std::vector<std::string> expected;
+    DIR* folder = opendir(root.c_str());
+    while (struct dirent* entry = readdir(folder))
+        if (entry->d_name[0] != '.')
+            expected.push_back(std::string(entry->d_name).substr(0, 1) == "f" ? "F" + std::string(entry->d_name + 1)
+                                                                              : entry->d_name);
+    closedir(folder);
+    EXPECT_EQ(Names(List("C:\\*.*")), expected);
+}
+
+TEST_F(HostDrive, WildcardsMatchTheShortNames)
+{
+    for (const char* name : {"a.c", "b.c", "ab.h", "readme", "longfilename.txt", "notes.TXT", "x.cpp"})
+        File(name);
+    Start({{'C', ""}});
+    struct Case {
+        const char* pattern;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"C:\\*.*", {"A.C", "AB.H", "B.C", "LONGFI~1.TXT", "NOTES.TXT", "README", "X.CPP"}},
+        {"C:\\*.txt", {"LONGFI~1.TXT", "NOTES.TXT"}},
+        {"C:\\?.C", {"A.C", "B.C"}},
+        {"C:\\*", {"README"}},
+        {"C:\\a*.?", {"A.C", "AB.H"}},
+        {"C:\\LONG*.*", {"LONGFI~1.TXT"}},
+        {"C:\\*.CP?", {"X.CPP"}},
+        {"C:\\*.xyz", {}},
+    };
+    for (auto& c : cases) {
+        std::vector<std::string> names = Names(List(c.pattern));
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, c.names) << c.pattern;
+    }
+    int status = 0;
+    List("C:\\*.xyz", 0x16, &status);
+    EXPECT_EQ(status, DosNoMoreFiles);
+}
+
+TEST_F(HostDrive, PathsResolveByShortNameOrExactHostName)
+{
+    Folder("Long Folder/deeper level");
+    File("Long Folder/deeper level/longfilename.txt");
+    File("Long Folder/file.c");
+    File("plain.txt");
+    Start({{'C', ""}});
+    struct Case {
+        const char* pattern;
+        std::vector<std::string> names;
+        int status;
+    };
+    const Case cases[] = {
+        {"C:\\LONGFO~1\\*.C", {"FILE.C"}, 0},
+        {"c:\\longfo~1\\file.c", {"FILE.C"}, 0},
+        {"C:\\Long Folder\\*.c", {"FILE.C"}, 0},
+        {"C:/Long Folder/DEEPER~1/*.*", {".", "..", "LONGFI~1.TXT"}, 0},
+        {"C:\\LONGFO~1\\deeper level\\longfilename.txt", {"LONGFI~1.TXT"}, 0},  // last component by host name
+        {"C:\\long folder\\*.*", {}, DosPathNotFound},  // host names match exactly only
+        {"C:\\NOSUCH\\*.*", {}, DosPathNotFound},
+        {"C:\\PLAIN.TXT\\*.*", {}, DosPathNotFound},  // a file is no folder
+        {"C:\\LONGFO~1\\", {}, DosPathNotFound},      // no last component to match
+        {"C:\\LONGFO~1\\nothing", {}, DosNoMoreFiles},
+    };
+    for (auto& c : cases) {
+        int status = -1;
+        std::vector<std::string> names = Names(List(c.pattern, 0x16, &status));
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, c.names) << c.pattern;
+        EXPECT_EQ(status, c.status) << c.pattern;
+    }
+}
+
+TEST_F(HostDrive, TwoSearchesRunSideBySideAndEndAfterTheLast)
+{
+    Folder("one");
+    Folder("two");
+    File("one/a");
+    File("one/b");
+    File("two/c");
+    Start({{'C', ""}});
+    FindRecord first, second;
+    ASSERT_EQ(FindFirst("C:\\ONE\\*.*", 0, &first), 0);
+    ASSERT_EQ(FindFirst("C:\\TWO\\*.*", 0, &second), 0);
+    EXPECT_STREQ(second.name, "C");
+    std::string seen = first.name;
+    EXPECT_NE(FindNext(&second), 0);
+    ASSERT_EQ(FindNext(&first), 0);
+    seen += first.name;
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, "AB");
+    EXPECT_NE(FindNext(&first), 0);
+    EXPECT_NE(FindNext(&first), 0);  // an ended search stays ended
+}
+
+// ---- Drives -------------------------------------------------------------
+
+TEST_F(HostDrive, DrivesAreTheMappedFoldersAndOthersAreInvalid)
+{
+    Folder("c/Program Files");
+    Folder("d");
+    File("d/data.bin");
+    Start({{'C', "c"}, {'D', "d"}});
+    EXPECT_EQ(Names(List("C:\\*.*", 0x10)), (std::vector<std::string>{"PROGRA~1"}));
+    EXPECT_EQ(Names(List("d:\\*.*")), (std::vector<std::string>{"DATA.BIN"}));
+    int status = 0;
+    List("E:\\*.*", 0x16, &status);
+    EXPECT_EQ(status, DosPathNotFound);
+    DriveInfo info;
+    EXPECT_NE(GetDiskFreeSpace(5, &info), 0);
+    EXPECT_NE(GetDiskFreeSpace(27, &info), 0);
+    EXPECT_EQ(CurrentDirectory(5), "<invalid>");
+    EXPECT_EQ(Full("E:x"), "<fails>");
+    EXPECT_EQ(Full("E:\\x"), "E:\\x");  // an absolute path needs no current directory
+}
+
+TEST_F(HostDrive, CIsTheHostRootUnlessMapped)
+{
+    Start({});
+    struct stat status;
+    ASSERT_EQ(stat("/tmp", &status), 0);
+    std::vector<Found> all = List("C:\\TMP", 0x10);
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].attribute & 0x10, 0x10);
+    // The fixture's own folder, from the root down.
+    EXPECT_EQ(GetCurrentDrive(), 3);
+    std::string current = CurrentDirectory(0);
+    EXPECT_EQ(current.substr(0, 4), "TMP\\");
+    std::vector<std::string> here = Names(List((std::string("C:\\") + current + "\\*.*").c_str(), 0x10));
+    EXPECT_EQ(here, (std::vector<std::string>{".", ".."}));
+}
+
+TEST_F(HostDrive, TheCurrentDirectoryIsTheWorkingFolderInShortNames)
+{
+    Folder("c/Long Folder/sub");
+    Folder("d");
+    Folder("e/Work Area");
+    Folder("elsewhere");
+    struct Case {
+        std::vector<std::pair<char, std::string>> mapping;
+        std::string working;
+        uint8_t drive;                    // the current drive
+        std::vector<std::string> folders;  // current directory of A: to F:
+    };
+    const std::string invalid = "<invalid>";
+    const Case cases[] = {
+        // C: holds the working folder.
+        {{{'C', "c"}, {'D', "d"}}, "c/Long Folder/sub", 3, {invalid, invalid, "LONGFO~1\\SUB", "", invalid, invalid}},
+        // C: does not; the first drive that does is current.
+        {{{'C', "c"}, {'E', "e"}, {'F', "e/Work Area"}}, "e/Work Area", 5, {invalid, invalid, "", invalid, "WORKAR~1", ""}},
+        // C: wins over a letter before it.
+        {{{'A', "c"}, {'C', "c/Long Folder"}}, "c/Long Folder/sub", 3, {"LONGFO~1\\SUB", invalid, "SUB", invalid, invalid, invalid}},
+        // No drive holds it: C:, at its root.
+        {{{'C', "c"}, {'D', "d"}}, "elsewhere", 3, {invalid, invalid, "", "", invalid, invalid}},
+        // C: names no folder, so it is no drive; the first mapped one is current.
+        {{{'C', "missing"}, {'D', "d"}}, "elsewhere", 4, {invalid, invalid, invalid, "", invalid, invalid}},
+    };
+    for (auto& c : cases) {
+        Start(c.mapping, c.working);
+        EXPECT_EQ(GetCurrentDrive(), c.drive) << c.working;
+        for (uint8_t drive = 1; drive <= 6; ++drive)
+            EXPECT_EQ(CurrentDirectory(drive), c.folders[drive - 1]) << c.working << " drive " << int(drive);
+        EXPECT_EQ(CurrentDirectory(0), c.folders[c.drive - 1]);
+    }
+}
+
+TEST_F(HostDrive, RelativePathsResolveAgainstTheCurrentDirectory)
+{
+    Folder("Long Folder/sub");
+    File("Long Folder/sub/x.c");
+    File("top.c");
+    Start({{'C', ""}}, "Long Folder/sub");
+    EXPECT_EQ(Full("x.c"), "C:\\LONGFO~1\\SUB\\x.c");
+    EXPECT_EQ(Full("..\\..\\top.c"), "C:\\top.c");
+    EXPECT_EQ(Full("..\\..\\.."), "<fails>");  // no climbing above the drive's root
+    EXPECT_EQ(Names(List("*.*", 0)), (std::vector<std::string>{"X.C"}));
+    EXPECT_EQ(Names(List("..\\..\\*.c", 0)), (std::vector<std::string>{"TOP.C"}));
+    Start({{'C', ""}});
+    EXPECT_EQ(Full(".."), "<fails>");
+}
+
+TEST_F(HostDrive, ALinkedDriveFolderStillHoldsTheWorkingFolder)
+{
+    Folder("real/sub");
+    fs::create_symlink("real", Path("link"));
+    Start({{'C', "link"}}, "real/sub");
+    EXPECT_EQ(CurrentDirectory(3), "SUB");
+}
+
+TEST_F(HostDrive, DiskGeometryComesFromTheDriveFileSystem)
+{
+    Folder("d");
+    Start({{'D', "d"}});
+    struct statvfs status;
+    ASSERT_EQ(statvfs(Path("d").c_str(), &status), 0);
+    DriveInfo info;
+    ASSERT_EQ(GetDiskFreeSpace(4, &info), 0);
+    EXPECT_EQ(info.bytesPerSector, 512);
+    EXPECT_EQ(info.sectorsPerCluster, std::max<unsigned long>(status.f_frsize / 512, 1));
+    EXPECT_GT(info.totalClusters, 0);
+    EXPECT_LE(info.freeClusters, info.totalClusters);
+    DriveInfo current, c;
+    ASSERT_EQ(GetDiskFreeSpace(0, &current), 0);  // C:, the host root, holds the working folder
+    ASSERT_EQ(GetDiskFreeSpace(3, &c), 0);
+    EXPECT_EQ(current.sectorsPerCluster, c.sectorsPerCluster);
+    EXPECT_EQ(current.totalClusters, c.totalClusters);
+}
+
+TEST_F(HostDrive, TheTerminalTestAsksStandardOutput)
+{
+    Start({{'C', ""}});
+    fflush(stdout);
+    int saved = dup(STDOUT_FILENO);
+    int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(grantpt(terminal), 0);
+    ASSERT_EQ(unlockpt(terminal), 0);
+    int device = open(ptsname(terminal), O_RDWR | O_NOCTTY);
+    ASSERT_GE(device, 0);
+    dup2(device, STDOUT_FILENO);
+    bool onTerminal = IsOutputTerminal();
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    bool onFile = IsOutputTerminal();
+    dup2(saved, STDOUT_FILENO);
+    for (int fd : {saved, terminal, device, null})
+        close(fd);
+    EXPECT_TRUE(onTerminal);
+    EXPECT_FALSE(onFile);
+}
+
+// ---- The short-name cache -------------------------------------------------
+
+TEST_F(HostDrive, TheCacheKeepsThePathWalkedAndStaysBounded)
+{
+    // A folder on the path far larger than the cache's bound on names,
+    // more subfolders than its bound on tables, and a few large ones.
+    Folder("wide");
+    for (int i = 0; i < 20000; ++i)
+        File("wide/entry" + std::to_string(i));
+    for (int i = 0; i < 600; ++i) {
+        Folder("wide/folder" + std::to_string(i) + "/inner");
+        File("wide/folder" + std::to_string(i) + "/file");
+    }
+    for (int i = 0; i < 10; ++i) {
+        Folder("wide/big" + std::to_string(i) + "/inner");
+        for (int j = 0; j < 1000; ++j)
+            File("wide/big" + std::to_string(i) + "/file" + std::to_string(j));
+    }
+    const size_t wideNames = 20610;
+    Start({{'C', ""}});
+
+    // The lister's order: every subfolder of a folder, then down into each.
+    std::vector<Found> wide = List("C:\\WIDE\\*.*", 0x10);
+    ASSERT_EQ(wide.size(), wideNames + 2);
+    std::vector<std::string> subfolders;
+    for (auto& entry : wide)
+        if ((entry.attribute & 0x10) && entry.name[0] != '.') {
+            subfolders.push_back("C:\\WIDE\\" + entry.name + "\\");
+            ASSERT_GE(List((subfolders.back() + "*.*").c_str(), 0x10).size(), 4u);
+        }
+    ASSERT_EQ(subfolders.size(), 610u);
+    size_t mostNames = 0;
+    size_t mostTables = 0;
+    for (auto& folder : subfolders) {
+        ASSERT_EQ(List((folder + "INNER\\*.*").c_str(), 0x10).size(), 2u) << folder;
+        mostNames = std::max(mostNames, host_drive::CachedNameCount());
+        mostTables = std::max(mostTables, host_drive::CachedTableCount());
+    }
+    // The wide folder stays while it is on the path, however large; the
+    // others keep within the bounds.
+    EXPECT_GE(mostNames, wideNames);
+    EXPECT_LE(mostNames, 1 + wideNames + 1001 + host_drive::CacheMostNames);
+    EXPECT_LE(mostTables, 3 + host_drive::CacheMostTables);
+    // Only the subfolders that the bounds pushed out were read again, and
+    // the wide folder once.
+    EXPECT_LE(host_drive::NameTableReads(), 1 + 1 + (610 - host_drive::CacheMostTables) + 10);
 }
 
 }  // namespace

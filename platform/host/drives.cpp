@@ -1,0 +1,189 @@
+// The drive map: which host folder each drive letter stands for, the
+// current drive and directories, disk geometry and the terminal test.
+#include <limits.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/host/host_drive.h"
+#include "platform/platform.h"
+
+namespace host_drive {
+
+namespace {
+
+struct Drive {
+    bool mapped = false;
+    std::string root;  // absolute, symbolic links resolved, no trailing '/' but on "/"
+
+    bool geometryKnown = false;
+    int geometryResult = -1;
+    DriveInfo geometry = {};
+
+    bool currentKnown = false;
+    bool currentValid = false;
+    std::string current;  // DOS form, "" for the root
+};
+
+Drive drives[26];
+uint8_t currentDrive = 3;
+bool haveWorkingFolder = false;
+std::string workingFolder;
+
+// The folder a mapping names, made absolute with links resolved; false
+// when it names no folder.
+bool MapFolder(const char* value, std::string* root)
+{
+    char resolved[PATH_MAX];
+    struct stat status;
+    if (realpath(value, resolved) == nullptr || stat(resolved, &status) != 0 || !S_ISDIR(status.st_mode))
+        return false;
+    root->assign(resolved);
+    return true;
+}
+
+// Whether the host working folder lies in a drive's tree; the part of it
+// below the root goes to relative ("" at the root itself).
+bool HoldsWorkingFolder(const Drive& drive, std::string* relative = nullptr)
+{
+    if (!drive.mapped || !haveWorkingFolder)
+        return false;
+    const std::string& root = drive.root;
+    size_t skip;
+    if (root == "/")
+        skip = 1;
+    else if (workingFolder.compare(0, root.size(), root) == 0
+             && (workingFolder.size() == root.size() || workingFolder[root.size()] == '/'))
+        skip = root.size() + 1;
+    else
+        return false;
+    if (relative != nullptr)
+        relative->assign(skip < workingFolder.size() ? workingFolder.substr(skip) : std::string());
+    return true;
+}
+
+// C: when it holds the working folder, else the first mapped drive that
+// does, else C: or the first mapped drive.
+uint8_t ChooseCurrentDrive()
+{
+    if (HoldsWorkingFolder(drives[2]))
+        return 3;
+    for (int i = 0; i < 26; ++i)
+        if (HoldsWorkingFolder(drives[i]))
+            return static_cast<uint8_t>(i + 1);
+    if (drives[2].mapped)
+        return 3;
+    for (int i = 0; i < 26; ++i)
+        if (drives[i].mapped)
+            return static_cast<uint8_t>(i + 1);
+    return 3;
+}
+
+// The drive a service names: 0 the current one, 1 A:, ...; null when it is
+// not mapped.
+Drive* NamedDrive(uint8_t drive)
+{
+    if (drive == 0)
+        drive = currentDrive;
+    if (drive < 1 || drive > 26 || !drives[drive - 1].mapped)
+        return nullptr;
+    return &drives[drive - 1];
+}
+
+uint16_t ClampCount(unsigned long long count)
+{
+    return count > 65535 ? 65535 : static_cast<uint16_t>(count);
+}
+
+}  // namespace
+
+const std::string* DriveRoot(uint8_t drive)
+{
+    Drive* found = drive == 0 ? nullptr : NamedDrive(drive);
+    return found == nullptr ? nullptr : &found->root;
+}
+
+}  // namespace host_drive
+
+using namespace host_drive;
+
+void StartPlatform(int*, char***)
+{
+    ResetSearches();
+    ClearNameTables();
+    for (int i = 0; i < 26; ++i) {
+        Drive& drive = drives[i];
+        drive = Drive();
+        char variable[] = "DIRLIST_DRIVE_?";
+        variable[sizeof variable - 2] = static_cast<char>('A' + i);
+        const char* value = getenv(variable);
+        if (value == nullptr || value[0] == 0)
+            value = i == 2 ? "/" : nullptr;
+        if (value != nullptr)
+            drive.mapped = MapFolder(value, &drive.root);
+    }
+    char folder[PATH_MAX];
+    haveWorkingFolder = getcwd(folder, sizeof folder) != nullptr && folder[0] == '/';
+    workingFolder.assign(haveWorkingFolder ? folder : "");
+    currentDrive = ChooseCurrentDrive();
+}
+
+uint8_t GetCurrentDrive()
+{
+    return currentDrive;
+}
+
+bool GetCurrentDirectory(uint8_t drive, char* buffer, size_t size)
+{
+    Drive* found = NamedDrive(drive);
+    if (found == nullptr)
+        return false;
+    if (!found->currentKnown) {
+        found->currentKnown = true;
+        std::string relative;
+        if (HoldsWorkingFolder(*found, &relative))
+            found->currentValid = HostToDosPath(found->root, relative, &found->current);
+        else
+            found->currentValid = true;
+    }
+    if (!found->currentValid || found->current.size() + 1 > size)
+        return false;
+    memcpy(buffer, found->current.c_str(), found->current.size() + 1);
+    return true;
+}
+
+int GetDiskFreeSpace(uint8_t drive, DriveInfo* info)
+{
+    Drive* found = NamedDrive(drive);
+    if (found == nullptr)
+        return -1;
+    if (!found->geometryKnown) {
+        found->geometryKnown = true;
+        struct statvfs status;
+        if (statvfs(found->root.c_str(), &status) == 0) {
+            unsigned long long fragment = status.f_frsize != 0 ? status.f_frsize : status.f_bsize;
+            unsigned long long sectors = fragment / 512;
+            if (sectors < 1)
+                sectors = 1;
+            if (sectors > 32768)
+                sectors = 32768;
+            unsigned long long cluster = sectors * 512;
+            found->geometry.bytesPerSector = 512;
+            found->geometry.sectorsPerCluster = static_cast<uint16_t>(sectors);
+            found->geometry.totalClusters = ClampCount(status.f_blocks * fragment / cluster);
+            found->geometry.freeClusters = ClampCount(status.f_bavail * fragment / cluster);
+            found->geometryResult = 0;
+        }
+    }
+    if (found->geometryResult == 0)
+        *info = found->geometry;
+    return found->geometryResult;
+}
+
+bool IsOutputTerminal()
+{
+    return isatty(STDOUT_FILENO) != 0;
+}

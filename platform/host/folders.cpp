@@ -1,0 +1,273 @@
+// Host folders behind DOS paths: reading a folder's names, the cache of
+// short-name tables, and the walk from a DOS path to its host folder.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <memory>
+#include <unordered_map>
+
+#include "platform/host/host_drive.h"
+#include "platform/sjis.h"
+
+namespace host_drive {
+
+namespace {
+
+std::unordered_map<std::string, std::unique_ptr<NameTable>> cache;
+std::vector<NameTable*> pinnedTables;
+uint64_t clock = 0;
+size_t tableReads = 0;
+
+// Whether a table should leave the cache before another. The recursive
+// listing reads all subfolders of a folder, then walks down into each in
+// turn, so a table that a walk has passed through and left is done with
+// and goes first, oldest first; of the tables still waiting for their walk
+// the shallowest goes first, and of those the last read, which the walk
+// reaches last.
+bool LeavesBefore(const NameTable& a, const NameTable& b)
+{
+    if (a.walked != b.walked)
+        return a.walked;
+    if (a.walked)
+        return a.lastUse < b.lastUse;
+    if (a.depth != b.depth)
+        return a.depth < b.depth;
+    return a.lastUse > b.lastUse;
+}
+
+// Drops tables that are not on the current path until the others are
+// within the cache's bounds.
+void TrimCache()
+{
+    size_t names = 0;
+    for (auto& held : cache)
+        if (!held.second->pinned)
+            names += held.second->slots.size();
+    while (cache.size() > CacheMostTables + pinnedTables.size() || names > CacheMostNames) {
+        auto victim = cache.end();
+        for (auto at = cache.begin(); at != cache.end(); ++at)
+            if (!at->second->pinned && (victim == cache.end() || LeavesBefore(*at->second, *victim->second)))
+                victim = at;
+        if (victim == cache.end())
+            return;
+        names -= victim->second->slots.size();
+        cache.erase(victim);
+    }
+}
+
+// The number of components of a host path.
+size_t Depth(const std::string& hostPath)
+{
+    size_t depth = 0;
+    for (size_t i = 1; i < hostPath.size(); ++i)
+        if (hostPath[i] == '/')
+            ++depth;
+    return hostPath.size() > 1 ? depth + 1 : 0;
+}
+
+// Unpins the tables of the last walk: a new path walk begins.
+void BeginPathWalk()
+{
+    for (NameTable* table : pinnedTables)
+        table->pinned = false;
+    pinnedTables.clear();
+}
+
+void Pin(NameTable* table)
+{
+    table->lastUse = ++clock;
+    table->walked = true;
+    if (!table->pinned) {
+        table->pinned = true;
+        pinnedTables.push_back(table);
+    }
+}
+
+}  // namespace
+
+void ReadNameTable(DIR* folder, NameTable* table, struct stat* folderStatus)
+{
+    struct stat status;
+    if (folderStatus == nullptr)
+        folderStatus = &status;
+    if (fstat(dirfd(folder), folderStatus) != 0)
+        memset(folderStatus, 0, sizeof *folderStatus);
+    table->device = folderStatus->st_dev;
+    table->inode = folderStatus->st_ino;
+    table->names.clear();
+    table->slots.clear();
+    table->mayHoldFolders = false;
+    while (struct dirent* entry = readdir(folder)) {
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        if (entry->d_type == DT_DIR || entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN)
+            table->mayHoldFolders = true;
+        AddName(table, name, strlen(name));
+    }
+    AssignShortNames(table);
+}
+
+NameTable* GetNameTable(const std::string& hostPath)
+{
+    auto found = cache.find(hostPath);
+    if (found != cache.end()) {
+        Pin(found->second.get());
+        return found->second.get();
+    }
+    DIR* folder = opendir(hostPath.c_str());
+    if (folder == nullptr)
+        return nullptr;
+    ++tableReads;
+    auto table = std::make_unique<NameTable>();
+    table->hostPath = hostPath;
+    ReadNameTable(folder, table.get(), nullptr);
+    closedir(folder);
+    table->depth = Depth(hostPath);
+    NameTable* held = table.get();
+    cache.emplace(hostPath, std::move(table));
+    Pin(held);
+    return held;
+}
+
+void CacheNameTable(std::unique_ptr<NameTable> table)
+{
+    table->lastUse = ++clock;
+    table->pinned = false;
+    table->walked = false;
+    table->depth = Depth(table->hostPath);
+    std::unique_ptr<NameTable>& held = cache[table->hostPath];
+    if (held && held->pinned) {
+        table->pinned = true;
+        for (NameTable*& pinned : pinnedTables)
+            if (pinned == held.get())
+                pinned = table.get();
+    }
+    held = std::move(table);
+    TrimCache();
+}
+
+void ClearNameTables()
+{
+    cache.clear();
+    pinnedTables.clear();
+    clock = 0;
+    tableReads = 0;
+}
+
+bool IsOnWalkedPath(dev_t device, ino_t inode)
+{
+    for (const NameTable* table : pinnedTables)
+        if (table->device == device && table->inode == inode)
+            return true;
+    return false;
+}
+
+size_t NameTableReads()
+{
+    return tableReads;
+}
+
+size_t CachedTableCount()
+{
+    return cache.size();
+}
+
+size_t CachedNameCount()
+{
+    size_t names = 0;
+    for (auto& held : cache)
+        names += held.second->slots.size();
+    return names;
+}
+
+// Appends a host name to a host folder path.
+static void AppendHostName(std::string* hostPath, const char* name)
+{
+    if (hostPath->empty() || hostPath->back() != '/')
+        hostPath->push_back('/');
+    hostPath->append(name);
+}
+
+bool ResolveFolder(const char* dosFolder, std::string* hostPath, bool* isRoot)
+{
+    unsigned char letter = static_cast<unsigned char>(dosFolder[0]);
+    if (letter >= 'a' && letter <= 'z')
+        letter = static_cast<unsigned char>(letter - 32);
+    if (letter < 'A' || letter > 'Z' || dosFolder[1] != ':' || dosFolder[2] != '\\')
+        return false;
+    const std::string* root = DriveRoot(static_cast<uint8_t>(letter - 'A' + 1));
+    if (root == nullptr)
+        return false;
+    *hostPath = *root;
+    *isRoot = true;
+
+    BeginPathWalk();
+    static std::string component;
+    static std::string hostName;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(dosFolder + 3);
+    bool found = true;
+    while (*p != 0 && found) {
+        component.clear();
+        while (*p != 0 && *p != '\\') {
+            size_t step = IsLeadByte(*p) && p[1] != 0 ? 2 : 1;
+            component.append(reinterpret_cast<const char*>(p), step);
+            p += step;
+        }
+        if (*p == '\\')
+            ++p;
+        if (component.empty())
+            continue;
+        NameTable* table = GetNameTable(*hostPath);
+        if (table == nullptr) {
+            found = false;
+            break;
+        }
+        long slot = FindShortName(*table, component.c_str());
+        if (slot < 0) {
+            DosToHostName(component.c_str(), &hostName);
+            slot = FindHostName(*table, hostName.c_str());
+        }
+        if (slot < 0) {
+            found = false;
+            break;
+        }
+        AppendHostName(hostPath, table->HostName(static_cast<size_t>(slot)));
+        *isRoot = false;
+    }
+    TrimCache();
+    return found;
+}
+
+bool HostToDosPath(const std::string& root, const std::string& relative, std::string* dosPath)
+{
+    dosPath->clear();
+    BeginPathWalk();
+    std::string hostPath = root;
+    size_t at = 0;
+    bool found = true;
+    while (at < relative.size() && found) {
+        size_t end = relative.find('/', at);
+        if (end == std::string::npos)
+            end = relative.size();
+        std::string name = relative.substr(at, end - at);
+        at = end + 1;
+        if (name.empty())
+            continue;
+        NameTable* table = GetNameTable(hostPath);
+        long slot = table == nullptr ? -1 : FindHostName(*table, name.c_str());
+        if (slot < 0 || table->slots[static_cast<size_t>(slot)].shortName[0] == 0) {
+            found = false;
+            break;
+        }
+        if (!dosPath->empty())
+            dosPath->push_back('\\');
+        dosPath->append(table->slots[static_cast<size_t>(slot)].shortName);
+        AppendHostName(&hostPath, name.c_str());
+    }
+    TrimCache();
+    return found;
+}
+
+}  // namespace host_drive
