@@ -73,6 +73,10 @@ void AddName(NameTable* table, const char* hostName, size_t length);
 // order of the host names. O(n log n) in the number of names.
 void AssignShortNames(NameTable* table);
 
+// How many numbered aliases the last assignment tried before it found
+// free ones (for tests: about one per alias made).
+size_t AliasesTried();
+
 // The slot whose short name equals a DOS component without regard to
 // case, or -1.
 long FindShortName(const NameTable& table, const char* component);

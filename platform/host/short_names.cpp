@@ -119,6 +119,7 @@ struct Work {
     std::vector<Counter> counters;
     std::vector<uint32_t> counterBuckets;
     std::string dosName;
+    size_t candidates;  // aliases tried for the last folder
 };
 
 enum : uint8_t { NeedsAlias = 0, Kept = 1 };
@@ -212,6 +213,7 @@ bool MakeAlias(NameTable* table, size_t slot, const char* dosName)
         for (uint32_t number = std::max(counter->next, low); number < high; ++number) {
             snprintf(tail + 1, sizeof tail - 1, "%u", static_cast<unsigned>(number));
             Compose(out, stem, cut, tail, extension);
+            ++work.candidates;
             if (FindIndex(table->byShort, out, shortOf) < 0) {
                 InsertIndex(&table->byShort, static_cast<uint32_t>(slot), shortOf);
                 counter->next = number + 1;
@@ -273,9 +275,15 @@ void AssignShortNames(NameTable* table)
 
     work.counters.clear();
     work.counterBuckets.assign(BucketCount(16), 0);
+    work.candidates = 0;
     for (uint32_t slot : table->byHost)
         if (work.state[slot] != Kept)
             MakeAlias(table, slot, dosOf(slot));
+}
+
+size_t AliasesTried()
+{
+    return work.candidates;
 }
 
 long FindShortName(const NameTable& table, const char* component)

@@ -237,6 +237,8 @@ TEST(ShortNames, AFolderOfManyClashingNamesStaysUnique)
     hosts.push_back("LONGF~10.TXT");
     hosts.push_back("lo~50000.txt");
     std::vector<std::string> shortNames = ShortNames(hosts);
+    // Numbering goes on from where the stem left off rather than from 1.
+    EXPECT_LE(host_drive::AliasesTried(), 60000u + 2u);
     std::set<std::string> unique(shortNames.begin(), shortNames.end());
     EXPECT_EQ(unique.size(), hosts.size());
     for (auto& name : shortNames)
