@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <unordered_map>
@@ -17,6 +18,7 @@ namespace {
 std::unordered_map<std::string, std::unique_ptr<NameTable>> cache;
 std::vector<NameTable*> pinnedTables;
 uint64_t clock = 0;
+size_t cachedNames = 0;  // in all the cache's tables
 size_t tableReads = 0;
 
 // Whether a table should leave the cache before another. The recursive
@@ -37,22 +39,31 @@ bool LeavesBefore(const NameTable& a, const NameTable& b)
 }
 
 // Drops tables that are not on the current path until the others are
-// within the cache's bounds.
+// within the cache's bounds. Once over them it drops down to seven eighths
+// at one go, so that the look for what to drop is paid once in many reads.
 void TrimCache()
 {
-    size_t names = 0;
+    size_t pinnedNames = 0;
+    for (const NameTable* table : pinnedTables)
+        pinnedNames += table->slots.size();
+    size_t names = cachedNames - pinnedNames;
+    size_t tables = cache.size() - pinnedTables.size();
+    if (tables <= CacheMostTables && names <= CacheMostNames)
+        return;
+    static std::vector<NameTable*> candidates;
+    candidates.clear();
     for (auto& held : cache)
         if (!held.second->pinned)
-            names += held.second->slots.size();
-    while (cache.size() > CacheMostTables + pinnedTables.size() || names > CacheMostNames) {
-        auto victim = cache.end();
-        for (auto at = cache.begin(); at != cache.end(); ++at)
-            if (!at->second->pinned && (victim == cache.end() || LeavesBefore(*at->second, *victim->second)))
-                victim = at;
-        if (victim == cache.end())
-            return;
-        names -= victim->second->slots.size();
-        cache.erase(victim);
+            candidates.push_back(held.second.get());
+    std::sort(candidates.begin(), candidates.end(),
+              [](const NameTable* a, const NameTable* b) { return LeavesBefore(*a, *b); });
+    for (NameTable* table : candidates) {
+        if (tables <= CacheMostTables / 8 * 7 && names <= CacheMostNames / 8 * 7)
+            break;
+        names -= table->slots.size();
+        cachedNames -= table->slots.size();
+        --tables;
+        cache.erase(table->hostPath);
     }
 }
 
@@ -126,6 +137,7 @@ NameTable* GetNameTable(const std::string& hostPath)
     closedir(folder);
     table->depth = Depth(hostPath);
     NameTable* held = table.get();
+    cachedNames += held->slots.size();
     cache.emplace(hostPath, std::move(table));
     Pin(held);
     return held;
@@ -138,6 +150,9 @@ void CacheNameTable(std::unique_ptr<NameTable> table)
     table->walked = false;
     table->depth = Depth(table->hostPath);
     std::unique_ptr<NameTable>& held = cache[table->hostPath];
+    cachedNames += table->slots.size();
+    if (held)
+        cachedNames -= held->slots.size();
     if (held && held->pinned) {
         table->pinned = true;
         for (NameTable*& pinned : pinnedTables)
@@ -151,6 +166,7 @@ void CacheNameTable(std::unique_ptr<NameTable> table)
 void ClearNameTables()
 {
     cache.clear();
+    cachedNames = 0;
     pinnedTables.clear();
     clock = 0;
     tableReads = 0;
@@ -176,10 +192,7 @@ size_t CachedTableCount()
 
 size_t CachedNameCount()
 {
-    size_t names = 0;
-    for (auto& held : cache)
-        names += held.second->slots.size();
-    return names;
+    return cachedNames;
 }
 
 // Appends a host name to a host folder path.

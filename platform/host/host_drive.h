@@ -54,7 +54,7 @@ struct NameTable {
     ino_t inode = 0;
     std::vector<char> names;         // host names, each zero-terminated
     std::vector<NameSlot> slots;     // the folder's own order
-    std::vector<uint32_t> byHost;    // slot indexes in byte order of host names
+    mutable std::vector<uint32_t> byHost;  // slot indexes in byte order of host names, made when first needed
     std::vector<uint32_t> byShort;   // open hash over short names: slot + 1, 0 empty
     uint64_t lastUse = 0;            // cache clock at the last lookup
     size_t depth = 0;                // components of hostPath

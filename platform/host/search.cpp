@@ -50,7 +50,7 @@ const uint16_t LatestTime = 23 << 11 | 59 << 5 | 29;       // 23:59:58
 
 // The last write in local time, packed as DOS packs it and clamped into
 // the years DOS can hold.
-void PackTime(time_t when, uint16_t* date, uint16_t* time)
+void PackLocalTime(time_t when, uint16_t* date, uint16_t* time)
 {
     struct tm local;
     if (localtime_r(&when, &local) == nullptr) {
@@ -70,6 +70,27 @@ void PackTime(time_t when, uint16_t* date, uint16_t* time)
         *date = static_cast<uint16_t>((year - 1980) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
         *time = static_cast<uint16_t>(local.tm_hour << 11 | local.tm_min << 5 | seconds / 2);
     }
+}
+
+// Entries of a folder often share their moment of last write; the time
+// zone is not asked twice in a row for the same one.
+struct LastMoment {
+    bool known = false;
+    time_t when = 0;
+    uint16_t date = 0;
+    uint16_t time = 0;
+};
+LastMoment lastMoment;
+
+void PackTime(time_t when, uint16_t* date, uint16_t* time)
+{
+    if (!lastMoment.known || when != lastMoment.when) {
+        PackLocalTime(when, &lastMoment.date, &lastMoment.time);
+        lastMoment.known = true;
+        lastMoment.when = when;
+    }
+    *date = lastMoment.date;
+    *time = lastMoment.time;
 }
 
 // The DOS view of a host entry's status.
@@ -175,6 +196,7 @@ void EndSearch(Search* search)
 
 void ResetSearches()
 {
+    lastMoment = LastMoment();
     for (auto& search : searches)
         EndSearch(&search);
     lastSearchId = 0;
@@ -222,10 +244,14 @@ int FindFirst(const char* pattern, uint16_t attributeMask, FindRecord* record)
     }
 
     DosToHostName(component, &hostComponent);
+    // A pattern whose every place is '?', as "*.*" is, matches every name:
+    // it must match both a name that fills each place and one that fills none.
+    bool matchesAll = MatchesPattern(component, "AAAAAAAA.AAA") && MatchesPattern(component, "");
     for (size_t i = 0; i < table->slots.size(); ++i) {
         const char* shortName = table->slots[i].shortName;
         const char* hostName = table->HostName(i);
-        if (shortName[0] == 0 || !(MatchesPattern(component, shortName) || hostComponent == hostName))
+        if (shortName[0] == 0
+            || !(matchesAll || MatchesPattern(component, shortName) || hostComponent == hostName))
             continue;
         if (!DescribeEntry(descriptor, hostName, *table, &match) || !PassesMask(match.attribute, attributeMask))
             continue;

@@ -18,11 +18,25 @@ void DosToHostName(const char* dosName, std::string* hostName)
     hostName->assign(dosName);
 }
 
+// The bytes a short name may hold, as a table: the test runs for every
+// byte of every name read.
+struct ShortNameCharacters {
+    bool allowed[256] = {};
+    constexpr ShortNameCharacters()
+    {
+        for (int c = '0'; c <= '9'; ++c)
+            allowed[c] = true;
+        for (int c = 'A'; c <= 'Z'; ++c)
+            allowed[c] = allowed[c + 32] = true;
+        for (const char* p = "!#$%&'()-@^_`{}~"; *p != 0; ++p)
+            allowed[static_cast<unsigned char>(*p)] = true;
+    }
+};
+constexpr ShortNameCharacters shortNameCharacters;
+
 bool IsShortNameCharacter(unsigned char c)
 {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
-        return true;
-    return c != 0 && strchr("!#$%&'()-@^_`{}~", c) != nullptr;
+    return shortNameCharacters.allowed[c];
 }
 
 bool IsValidShortName(const char* name)
@@ -104,6 +118,34 @@ void AddName(NameTable* table, const char* hostName, size_t length)
     table->names.push_back(0);
 }
 
+// Puts slot indexes in byte order of their host names. Most comparisons
+// are settled by the first eight bytes, compared as one number.
+static void SortByHostName(const NameTable& table, std::vector<uint32_t>* slots)
+{
+    struct Key {
+        uint64_t prefix;  // the first eight bytes, big-endian, zero after the name's end
+        uint32_t slot;
+    };
+    static std::vector<Key> keys;
+    keys.resize(slots->size());
+    for (size_t i = 0; i < slots->size(); ++i) {
+        const unsigned char* name = reinterpret_cast<const unsigned char*>(table.HostName((*slots)[i]));
+        uint64_t prefix = 0;
+        size_t at = 0;
+        for (; at < 8 && name[at] != 0; ++at)
+            prefix = prefix << 8 | name[at];
+        keys[i] = {prefix << (8 * (8 - at)), (*slots)[i]};
+    }
+    std::sort(keys.begin(), keys.end(), [&table](const Key& a, const Key& b) {
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix;
+        // Equal prefixes with a zero in them are equal names.
+        return (a.prefix & 0xFF) != 0 && strcmp(table.HostName(a.slot) + 8, table.HostName(b.slot) + 8) < 0;
+    });
+    for (size_t i = 0; i < slots->size(); ++i)
+        (*slots)[i] = keys[i].slot;
+}
+
 namespace {
 
 // The next number to try for one stem, extension and number width, so
@@ -116,6 +158,7 @@ struct Counter {
 // Work areas of the assignment, kept from folder to folder.
 struct Work {
     std::vector<uint8_t> state;
+    std::vector<uint32_t> aliased;  // the slots that need an alias
     std::vector<Counter> counters;
     std::vector<uint32_t> counterBuckets;
     std::string dosName;
@@ -206,12 +249,15 @@ bool MakeAlias(NameTable* table, size_t slot, const char* dosName)
         // One counter per stem, width and extension: "LONGFI~1.TXT" stands
         // for every "LONGFI~N.TXT" with a one-digit N.
         char key[ShortNameSize];
-        char tail[12] = {'~', static_cast<char>('0' + digits), 0};
+        char tail[9] = {'~', static_cast<char>('0' + digits), 0};
         Compose(key, stem, cut, tail, extension);
         Counter* counter = CounterFor(key);
         char* out = table->slots[slot].shortName;
         for (uint32_t number = std::max(counter->next, low); number < high; ++number) {
-            snprintf(tail + 1, sizeof tail - 1, "%u", static_cast<unsigned>(number));
+            size_t at = 1 + static_cast<size_t>(digits);
+            tail[at] = 0;
+            for (uint32_t rest = number; at > 1; rest /= 10)
+                tail[--at] = static_cast<char>('0' + rest % 10);
             Compose(out, stem, cut, tail, extension);
             ++work.candidates;
             if (FindIndex(table->byShort, out, shortOf) < 0) {
@@ -239,14 +285,7 @@ void AssignShortNames(NameTable* table)
     };
     auto shortOf = [table](uint32_t index) { return static_cast<const char*>(table->slots[index].shortName); };
 
-    table->byHost.resize(count);
-    for (size_t i = 0; i < count; ++i)
-        table->byHost[i] = static_cast<uint32_t>(i);
-    const char* names = table->names.data();
-    const NameSlot* slots = table->slots.data();
-    std::sort(table->byHost.begin(), table->byHost.end(), [names, slots](uint32_t a, uint32_t b) {
-        return strcmp(names + slots[a].nameOffset, names + slots[b].nameOffset) < 0;
-    });
+    table->byHost.clear();
 
     // A valid 8.3 name is kept unless another one equals it without regard
     // to case; then both are numbered. The short-name index finds the
@@ -269,16 +308,20 @@ void AssignShortNames(NameTable* table)
     }
 
     std::fill(table->byShort.begin(), table->byShort.end(), 0);
-    for (size_t i = 0; i < count; ++i)
+    work.aliased.clear();
+    for (size_t i = 0; i < count; ++i) {
         if (work.state[i] == Kept)
             InsertIndex(&table->byShort, static_cast<uint32_t>(i), shortOf);
+        else
+            work.aliased.push_back(static_cast<uint32_t>(i));
+    }
 
     work.counters.clear();
     work.counterBuckets.assign(BucketCount(16), 0);
     work.candidates = 0;
-    for (uint32_t slot : table->byHost)
-        if (work.state[slot] != Kept)
-            MakeAlias(table, slot, dosOf(slot));
+    SortByHostName(*table, &work.aliased);
+    for (uint32_t slot : work.aliased)
+        MakeAlias(table, slot, dosOf(slot));
 }
 
 size_t AliasesTried()
@@ -310,6 +353,14 @@ long FindShortName(const NameTable& table, const char* component)
 
 long FindHostName(const NameTable& table, const char* hostName)
 {
+    // The byte-order index is made at the first look-up: most folders are
+    // only ever looked up by short name.
+    if (table.byHost.size() != table.slots.size()) {
+        table.byHost.resize(table.slots.size());
+        for (size_t i = 0; i < table.slots.size(); ++i)
+            table.byHost[i] = static_cast<uint32_t>(i);
+        SortByHostName(table, &table.byHost);
+    }
     const char* names = table.names.data();
     const NameSlot* slots = table.slots.data();
     auto found = std::lower_bound(table.byHost.begin(), table.byHost.end(), hostName,

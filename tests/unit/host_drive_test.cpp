@@ -720,9 +720,9 @@ TEST_F(HostDrive, TheCacheKeepsThePathWalkedAndStaysBounded)
     EXPECT_GE(mostNames, wideNames);
     EXPECT_LE(mostNames, 1 + wideNames + 1001 + host_drive::CacheMostNames);
     EXPECT_LE(mostTables, 3 + host_drive::CacheMostTables);
-    // Only the subfolders that the bounds pushed out were read again, and
-    // the wide folder once.
-    EXPECT_LE(host_drive::NameTableReads(), 1 + 1 + (610 - host_drive::CacheMostTables) + 10);
+    // Besides the root and the wide folder, only subfolders that the
+    // bounds pushed out were read again: well under one read for each.
+    EXPECT_LE(host_drive::NameTableReads(), 2 + (610 - host_drive::CacheMostTables / 2));
 }
 
 }  // namespace
