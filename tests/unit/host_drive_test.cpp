@@ -562,6 +562,20 @@ TEST_F(HostDrive, DrivesAreTheMappedFoldersAndOthersAreInvalid)
     EXPECT_EQ(Full("E:\\x"), "E:\\x");  // an absolute path needs no current directory
 }
 
+TEST_F(HostDrive, EmptyVariablesMapNothingAndRelativeOnesCountFromTheWorkingFolder)
+{
+    Folder("d/inner");
+    fs::current_path(root);
+    setenv("DIRLIST_DRIVE_C", "", 1);
+    setenv("DIRLIST_DRIVE_D", "d", 1);
+    setenv("DIRLIST_DRIVE_E", "", 1);
+    StartPlatform(nullptr, nullptr);
+    EXPECT_EQ(List("C:\\TMP", 0x10).size(), 1u);  // C: is the host root still
+    EXPECT_EQ(Names(List("D:\\*.*", 0x10)), (std::vector<std::string>{"INNER"}));
+    DriveInfo info;
+    EXPECT_NE(GetDiskFreeSpace(5, &info), 0);
+}
+
 TEST_F(HostDrive, CIsTheHostRootUnlessMapped)
 {
     Start({});
