@@ -8,6 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 
+// The terminal library's choice between a description's own size and the
+// window's (from <curses.h>, whose macros the drive does not want).
+extern "C" void use_env(bool);
+
 #include "platform/host/host_drive.h"
 #include "platform/platform.h"
 
@@ -112,6 +116,9 @@ using namespace host_drive;
 
 void StartPlatform(int*, char***)
 {
+    // The width comes from the terminal's description, as on DOS, not
+    // from the window size or COLUMNS that the library would put first.
+    use_env(false);
     ResetSearches();
     ClearNameTables();
     for (int i = 0; i < 26; ++i) {

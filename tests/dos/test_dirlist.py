@@ -45,8 +45,22 @@ narrow:co#40:"""
 
 MONTHS = "Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec".split()
 
-# The host and the DOS program list the same folder alike with these.
-AGREEMENT_OPTIONS = ["-1", "-l", "-C", "-x", "-t", "-r", "-R1", "-ls", "-CsF", "-lt"]
+# A folder the host and the DOS program must list alike: valid 8.3 names,
+# plain writable files. Sizes stay within one block of any drive, since
+# the two see different cluster sizes; and as DOSBox gives folders their
+# host size where the host drive gives 0, the listings that show sizes or
+# blocks take only files.
+SAME = [
+    ("SAME\\SUB\\INNER.TXT", 5, (1991, 2, 3, 4, 6)),
+    ("SAME\\SUB", None, (1991, 2, 3, 4, 5)),
+    ("SAME\\A.TXT", 10, (1994, 5, 5, 12, 0)),
+    ("SAME\\B.TXT", 0, (1994, 5, 5, 12, 2)),
+    ("SAME\\SETUP.EXE", 300, (1993, 12, 24, 0, 7)),
+    ("SAME\\README", 512, (1996, 11, 2, 8, 0)),
+    ("SAME", None, (1997, 7, 7, 7, 7)),
+]
+AGREEMENT = [(option, "C:\\SAME") for option in ["-1", "-C", "-x", "-t", "-r", "-R1", "-CF"]] + \
+            [(option, "C:\\SAME\\*.?X?") for option in ["-l", "-ls", "-CsF", "-lt", "-s"]]
 
 # Levels of the deepest tree, one letter each: DOSBox takes paths of up to
 # 80 characters, D:\\T\\A\\B\\...\\*.* included. Its top folder holds enough
@@ -64,8 +78,8 @@ def stamp(moment):
     return time.mktime(moment + (0, 0, 0, -1))
 
 
-def make_tree(root):
-    for path, size, moment in TREE:
+def make_tree(root, tree):
+    for path, size, moment in tree:
         full = os.path.join(root, *path.split("\\"))
         if size is None:
             os.makedirs(full, exist_ok=True)
@@ -96,7 +110,8 @@ def setUpModule():
         raise unittest.SkipTest("DIRLIST_EXE does not name DIRLIST.EXE")
     session = dosbox.Session()
     drive_c = session.folder("c")
-    make_tree(drive_c)
+    make_tree(drive_c, TREE)
+    make_tree(drive_c, SAME)
     with open(os.path.join(drive_c, "TERMCAP.ALT"), "w", newline="") as f:
         f.write("wide:co#100:\r\n")
     os.makedirs(os.path.join(drive_c, "ETC"))
@@ -152,8 +167,8 @@ def setUpModule():
     queue("large columns", "-C D:\\C450", errors=True)
     queue("out of memory", "-l D:\\OVER", errors=True)
     queue("deep tree", "-R D:\\T", errors=True)
-    for option in AGREEMENT_OPTIONS:
-        queue("agree " + option, "%s C:\\FIX" % option)
+    for option, path in AGREEMENT:
+        queue("agree %s %s" % (option, path), "%s %s" % (option, path))
     session.execute()
 
 
@@ -227,7 +242,7 @@ class Formats(unittest.TestCase):
 
     def test_all_in_the_root_shows_the_volume_label(self):
         # DOSBox gives "." and ".." in a root too, and its label there.
-        self.assertEqual(runs["root all"].lines, [".", "..", "etc", "fix", "fixture", "termcap.alt"])
+        self.assertEqual(runs["root all"].lines, [".", "..", "etc", "fix", "fixture", "same", "termcap.alt"])
         label = [line for line in runs["root long all"].lines if line.endswith(" fixture")]
         self.assertEqual(len(label), 1)
         self.assertTrue(label[0].startswith("v---w       0 "), label[0])
@@ -379,21 +394,19 @@ class AgreementWithTheHostProgram(unittest.TestCase):
         cls.host = os.environ.get("DIRLIST", "")
         if not (cls.host and os.path.exists(cls.host)):
             raise unittest.SkipTest("DIRLIST does not name the host program")
-        if cls.run_host("-1")[0] == b"":
-            raise unittest.SkipTest("the host program maps no drive C: (no host drive in this build)")
 
     @classmethod
-    def run_host(cls, option):
+    def run_host(cls, option, path):
         env = {name: value for name, value in os.environ.items() if name not in ("TERM", "COLUMN", "TERMCAP")}
         env["DIRLIST_DRIVE_C"] = drive_c
-        run = subprocess.run([cls.host, option, "C:\\FIX"], env=env, capture_output=True, timeout=60)
+        run = subprocess.run([cls.host, option, path], env=env, capture_output=True, timeout=60)
         return run.stdout, run.returncode
 
     def test_same_bytes(self):
-        for option in AGREEMENT_OPTIONS:
-            with self.subTest(option=option):
-                output, status = self.run_host(option)
-                dos = runs["agree " + option]
+        for option, path in AGREEMENT:
+            with self.subTest(option=option, path=path):
+                output, status = self.run_host(option, path)
+                dos = runs["agree %s %s" % (option, path)]
                 self.assertNotEqual(dos.output, b"")
                 self.assertEqual(output.decode("latin-1"), dos.text)
                 self.assertEqual(status, dos.status)

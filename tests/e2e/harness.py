@@ -1,0 +1,101 @@
+"""Running the host program on fixture folders mapped as DOS drives."""
+import calendar
+import os
+import pty
+import select
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+DIRLIST = os.path.abspath(os.environ.get("DIRLIST", "build/dirlist"))
+
+
+def moment(year, month, day, hour=0, minute=0, second=0):
+    """A host modification time; the program runs in UTC, so it reads back as written."""
+    return calendar.timegm((year, month, day, hour, minute, second, 0, 0, 0))
+
+
+def make_file(path, size=0, mtime=None, mode=None):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as file:
+        if size:
+            file.truncate(size)
+    if mtime is not None:
+        os.utime(path, (mtime, mtime))
+    if mode is not None:
+        os.chmod(path, mode)
+
+
+def make_folder(path, mtime=None):
+    os.makedirs(path, exist_ok=True)
+    if mtime is not None:
+        os.utime(path, (mtime, mtime))
+
+
+class Run:
+    def __init__(self, stdout, stderr, status):
+        self.stdout = stdout
+        self.stderr = stderr
+        self.status = status
+
+    @property
+    def text(self):
+        return self.stdout.decode("latin-1")
+
+    @property
+    def lines(self):
+        return self.text.splitlines()
+
+
+def environment(drive_c, extra=None):
+    env = {key: value for key, value in os.environ.items()
+           if not key.startswith("DIRLIST_DRIVE_") and key not in ("COLUMNS", "LINES", "TERM", "COLUMN")}
+    env["TZ"] = "UTC"
+    if drive_c is not None:
+        env["DIRLIST_DRIVE_C"] = drive_c
+    env.update(extra or {})
+    return env
+
+
+def run(args, drive_c=None, cwd=None, env=None, stdin=None):
+    """The program's output to a pipe."""
+    done = subprocess.run([DIRLIST] + list(args), cwd=cwd, env=environment(drive_c, env),
+                          capture_output=True, timeout=60, stdin=stdin)
+    return Run(done.stdout, done.stderr, done.returncode)
+
+
+def run_on_terminal(args, drive_c=None, cwd=None, env=None, columns=80):
+    """The program's output to a pseudo-terminal; CR LF read back as LF."""
+    master, slave = pty.openpty()
+    os.system("stty cols %d rows 24 < %s" % (columns, os.ttyname(slave)))
+    process = subprocess.Popen([DIRLIST] + list(args), cwd=cwd, env=environment(drive_c, env),
+                               stdout=slave, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL)
+    os.close(slave)
+    output = b""
+    while True:
+        ready, _, _ = select.select([master], [], [], 30)
+        if not ready:
+            break
+        try:
+            chunk = os.read(master, 65536)
+        except OSError:
+            break
+        if not chunk:
+            break
+        output += chunk
+    os.close(master)
+    stderr = process.stderr.read()
+    process.wait(timeout=30)
+    return Run(output.replace(b"\r\n", b"\n"), stderr, process.returncode)
+
+
+class FixtureTest(unittest.TestCase):
+    """A test with a temporary folder to build fixtures in."""
+
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix="dirlist-e2e-")
+        self.addCleanup(shutil.rmtree, self.root, ignore_errors=True)
+
+    def path(self, *parts):
+        return os.path.join(self.root, *parts)
