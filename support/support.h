@@ -6,14 +6,17 @@
 #include "platform/runtime.h"
 
 // Every text the program can end with, raised only through FatalError.
-extern const char MessageMallocFailed[];
-extern const char MessageReallocFailed[];
-extern const char MessageAllocateStringFailed[];
-extern const char MessageNullInDuplicateString[];
-extern const char MessageNullInDuplicateFileTable[];
-extern const char MessageDriveInfoFailed[];
-extern const char MessageTreeReadFailed[];
-extern const char MessageTreeInvalid[];
+// Defined here, so that each call site sees a literal format.
+inline constexpr char MessageMallocFailed[] = "FATAL ERROR: out of memory; failed in myMalloc()\n";
+inline constexpr char MessageReallocFailed[] = "FATAL ERROR: out of memory; failed in myRealloc()\n";
+inline constexpr char MessageAllocateStringFailed[] = "FATAL ERROR: out of memory; failed in AllocateString()\n";
+inline constexpr char MessageNullInDuplicateString[] =
+    "FATAL ERROR: something wrong; null pointer deteced in DuplicateString()\n";
+inline constexpr char MessageNullInDuplicateFileTable[] =
+    "FATAL ERROR: something wrong; null pointer deteced in DuplicateFileTable()\n";
+inline constexpr char MessageDriveInfoFailed[] = "FATAL ERROR: cannot read drive informations in GetDriveInfo()\n";
+inline constexpr char MessageTreeReadFailed[] = "FATAL ERROR: something wrong in CreateFileTableChain()\n";
+inline constexpr char MessageTreeInvalid[] = "FATAL ERROR: invalid file table detected in PrintFileTableChain()\n";
 
 // A block of at least size bytes; never null.
 void* myMalloc(size_t size);
