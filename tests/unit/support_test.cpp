@@ -32,7 +32,9 @@ std::string Exactly(const char* text)
 }
 
 // Lowers the address-space limit to what the process holds now and a
-// little more, so the next large request fails for real.
+// little more, so the next large request fails for real: the heap runs
+// out as it would, and under the sanitizers too the allocator answers
+// with null, without a word of its own.
 void LimitAddressSpace()
 {
     std::ifstream statm("/proc/self/statm");
@@ -42,6 +44,17 @@ void LimitAddressSpace()
     struct rlimit limit = {bytes, bytes};
     setrlimit(RLIMIT_AS, &limit);
 }
+
+// More than the limited address space has left.
+constexpr size_t BeyondTheLimit = 64u << 20;
+
+#if defined(__SANITIZE_ADDRESS__)
+#define UNDER_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define UNDER_ADDRESS_SANITIZER 1
+#endif
+#endif
 
 TEST(Support, ReallocToZeroReleasesWithoutError)
 {
@@ -69,12 +82,28 @@ struct FatalCase {
 };
 
 const FatalCase fatalCases[] = {
-    {"MallocFails", [] { myMalloc(SIZE_MAX / 2); }, MessageMallocFailed},
-    {"ReallocFails", [] { myRealloc(myMalloc(8), SIZE_MAX / 2); }, MessageReallocFailed},
-    {"ReallocOfNoBlockFails", [] { myRealloc(nullptr, SIZE_MAX / 2); }, MessageReallocFailed},
+    {"MallocFails",
+     [] {
+         LimitAddressSpace();
+         myMalloc(BeyondTheLimit);
+     },
+     MessageMallocFailed},
+    {"ReallocFails",
+     [] {
+         void* block = myMalloc(8);
+         LimitAddressSpace();
+         myRealloc(block, BeyondTheLimit);
+     },
+     MessageReallocFailed},
+    {"ReallocOfNoBlockFails",
+     [] {
+         LimitAddressSpace();
+         myRealloc(nullptr, BeyondTheLimit);
+     },
+     MessageReallocFailed},
     {"AllocateStringCopyFails",
      [] {
-         static std::string text(64u << 20, 'a');
+         static std::string text(BeyondTheLimit, 'a');
          LimitAddressSpace();
          AllocateString(text.c_str());
      },
@@ -96,6 +125,12 @@ class FatalEnd : public ::testing::TestWithParam<FatalCase> {};
 TEST_P(FatalEnd, FlushesOutputThenReportsOnce)
 {
     const FatalCase& fatal = GetParam();
+#ifdef UNDER_ADDRESS_SANITIZER
+    // The sanitizer's own strdup writes through the null block an exhausted
+    // heap gives it, so the copy's failure cannot reach AllocateString.
+    if (fatal.message == MessageAllocateStringFailed)
+        GTEST_SKIP() << "strdup of the address sanitizer does not fail back";
+#endif
     std::string path = ::testing::TempDir() + "fatal_" + fatal.name + ".txt";
     EXPECT_EXIT(
         {
