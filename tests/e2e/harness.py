@@ -10,6 +10,10 @@ import unittest
 
 DIRLIST = os.path.abspath(os.environ.get("DIRLIST", "build/dirlist"))
 
+# Set by the sanitizer build: the program checks its own memory, and
+# reports a leak at a normal end.
+SANITIZED = os.environ.get("DIRLIST_SANITIZED") == "1"
+
 
 def moment(year, month, day, hour=0, minute=0, second=0):
     """A host modification time; the program runs in UTC, so it reads back as written."""
@@ -31,6 +35,18 @@ def make_folder(path, mtime=None):
     os.makedirs(path, exist_ok=True)
     if mtime is not None:
         os.utime(path, (mtime, mtime))
+
+
+def make_tree(root, tree):
+    """Makes under root the files (a name and its size) and folders (a name
+    and a dict of what it holds) of tree; names may be bytes."""
+    for name, content in tree.items():
+        path = os.path.join(os.fsencode(root), os.fsencode(name))
+        if isinstance(content, dict):
+            make_folder(path)
+            make_tree(path, content)
+        else:
+            make_file(path, content)
 
 
 class Run:
@@ -58,10 +74,17 @@ def environment(drive_c, extra=None):
     return env
 
 
-def run(args, drive_c=None, cwd=None, env=None, stdin=None):
-    """The program's output to a pipe."""
-    done = subprocess.run([DIRLIST] + list(args), cwd=cwd, env=environment(drive_c, env),
-                          capture_output=True, timeout=60, stdin=stdin)
+def run(args, drive_c=None, cwd=None, env=None, stdin=None, stdout=subprocess.PIPE, prefix=(),
+        preexec_fn=None, fatal=False):
+    """The program's output to a pipe (or to stdout), run behind the prefix
+    (a checker, a change of user). A fatal end leaves its memory to the end
+    of the process by design: it is left out of the leak check, never out
+    of the check of every access."""
+    environ = environment(drive_c, env)
+    if fatal and SANITIZED:
+        environ["ASAN_OPTIONS"] = environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
+    done = subprocess.run(list(prefix) + [DIRLIST] + list(args), cwd=cwd, env=environ, stdout=stdout,
+                          stderr=subprocess.PIPE, timeout=60, stdin=stdin, preexec_fn=preexec_fn)
     return Run(done.stdout, done.stderr, done.returncode)
 
 

@@ -1,0 +1,90 @@
+"""Every run releases all its memory before a normal end and touches no
+memory it must not: each run under valgrind's memcheck, or, in the
+sanitizer build, under AddressSanitizer with LeakSanitizer."""
+import os
+import tempfile
+import unittest
+
+from harness import SANITIZED, FixtureTest, make_tree, run
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+MEMCHECK_FAILED = 99
+
+
+class Memory(FixtureTest):
+    def setUp(self):
+        super().setUp()
+        make_tree(
+            self.root,
+            {
+                "readme.txt": 3000,
+                "main.c": 10,
+                "prog.exe": 2,
+                "Long Name.text": 0,
+                ".profile": 0,
+                "sub": {"inner.txt": 1, "deeper": {"leaf.c": 0}, "empty": {}},
+                "other": {"x.h": 0},
+            },
+        )
+        self.log = os.path.join(tempfile.mkdtemp(dir=self.root), "memcheck.log")
+
+    def checked(self, arguments, status=0, stderr=b"", fatal=False, drive_c=None, env=None):
+        """The run's standard output, once memcheck or the sanitizers found
+        nothing wrong and the run ended with the status and standard error
+        given (a sanitizer's report is standard error too)."""
+        prefix = ()
+        if not SANITIZED:
+            prefix = (
+                "valgrind",
+                "--quiet",
+                "--log-file=" + self.log,
+                "--error-exitcode=%d" % MEMCHECK_FAILED,
+                "--leak-check=" + ("no" if fatal else "full"),
+                "--show-leak-kinds=all",
+                "--errors-for-leak-kinds=all",
+                "--suppressions=" + os.path.join(HERE, "termcap.supp"),
+            )
+        drive_c = drive_c or self.root
+        done = run(arguments, drive_c=drive_c, cwd=drive_c, env=env, prefix=prefix, fatal=fatal)
+        report = done.stderr.decode(errors="replace")
+        if not SANITIZED:
+            with open(self.log, errors="replace") as log:
+                report += log.read()
+        self.assertEqual((done.status, done.stderr), (status, stderr), report)
+        return done.stdout
+
+    def test_every_format(self):
+        for options in (["-l"], ["-ls"], ["-1"], ["-1s"], ["-C"], ["-Cs"], ["-Cx"], ["-lC"], ["-aFl"], ["-tr"], ["-f"]):
+            with self.subTest(options=options):
+                self.assertIn(b"readme.txt", self.checked(options))
+
+    def test_width_from_a_terminal_description(self):
+        self.assertIn(b"readme.txt", self.checked(["-C"], env={"TERM": "xterm"}))
+
+    def test_recursive(self):
+        for arguments in (["-R"], ["-Rl"], ["-RCs", "sub"], ["-Ra", "sub", "nomatch", "."]):
+            with self.subTest(arguments=arguments):
+                self.assertIn(b"leaf.c", self.checked(arguments))
+
+    def test_several_arguments(self):
+        listed = self.checked(["*.TXT", "sub", "nomatch", "sub", "c:\\", "q:"])
+        self.assertEqual(listed.count(b"inner.txt\n"), 2)
+
+    def test_usage(self):
+        self.assertIn(b"usage: ", self.checked(["-q"], status=1))
+
+    def test_fatal_end_checks_every_access(self):
+        # A tree deeper than a read can name ends the run.
+        deep = self.path("deep")
+        os.makedirs(os.path.join(deep, *["dddddddd"] * 30))
+        self.checked(
+            ["-R"],
+            status=1,
+            stderr=b"FATAL ERROR: something wrong in CreateFileTableChain()\n",
+            fatal=True,
+            drive_c=deep,
+        )
+
+
+if __name__ == "__main__":
+    unittest.main()
