@@ -1,0 +1,330 @@
+"""Hostile input, end to end: each case with the standard output, the
+standard error and the exit status it must give. In the sanitizer build
+every run is checked besides for invalid accesses and for leaks."""
+import os
+import shutil
+import tempfile
+import unittest
+
+from harness import make_tree, moment, run
+
+TREE_FAILED = b"FATAL ERROR: something wrong in CreateFileTableChain()\n"
+TABLE_TOO_LARGE = b"FATAL ERROR: out of memory; failed in myRealloc()\n"
+
+# Runs that need a folder to stay shut run as nobody: root opens anything.
+AS_NOBODY = ("setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--") if os.geteuid() == 0 else ()
+
+
+class HostileCase(unittest.TestCase):
+    """A fixture folder mapped as drive C:, made by each class's TREE."""
+
+    TREE = {}
+
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = tempfile.TemporaryDirectory()
+        os.chmod(cls.scratch.name, 0o755)
+        cls.folder = os.path.join(cls.scratch.name, "c")
+        os.mkdir(cls.folder)
+        make_tree(cls.folder, cls.TREE)
+
+    @classmethod
+    def tearDownClass(cls):
+        for root, folders, _ in os.walk(cls.scratch.name):
+            for folder in folders:
+                os.chmod(os.path.join(root, folder), 0o755)
+        cls.scratch.cleanup()
+
+    def dirlist(self, arguments, **options):
+        return run(arguments, drive_c=self.folder, cwd=self.folder, **options)
+
+    def expect(self, arguments, stdout, stderr=b"", status=0, **options):
+        done = self.dirlist(arguments, fatal=stderr.startswith(b"FATAL"), **options)
+        self.assertEqual((done.stdout, done.stderr, done.status), (stdout, stderr, status))
+
+    def table(self, cases, **options):
+        for arguments, stdout, *rest in cases:
+            shown = [a if len(a) <= 20 else "%r... of %d" % (a[:10], len(a)) for a in arguments]
+            with self.subTest(arguments=shown):
+                self.expect(arguments, stdout, *rest, **options)
+
+
+ROOT = b"aaaaaaaa\nb.txt\nsub\n"
+
+
+class Arguments(HostileCase):
+    TREE = {"aaaaaaaa": 0, "b.txt": 0, "sub": {"inner.txt": 0}}
+
+    def test_long_arguments(self):
+        self.table(
+            [
+                (["a" * 255], b"aaaaaaaa\n"),  # a name matches by its first eight characters
+                (["a" * 256], b""),  # a name longer than the search can split
+                (["a" * 300], b""),  # a full path past 260 bytes
+                (["a" * 5000], b""),
+                (["a" * 254 + "."], b""),  # extended to 259 characters: too long a path
+                (["a" * 255 + ".", "b.txt"], b"b.txt\n"),  # too long to extend: passed over
+                (["\\" + "a" * 255], b"aaaaaaaa\n"),  # C:\ and 255 characters: 259 bytes with the end
+                (["\\" + "a" * 256], b""),
+            ]
+        )
+
+    def test_empty_slashes_and_dots(self):
+        self.table(
+            [
+                ([""], b""),
+                (["", "b.txt"], b"b.txt\n"),
+                (["/"], ROOT),
+                (["\\"], ROOT),
+                (["c:/"], ROOT),
+                (["//"], b""),  # no last component to search for
+                (["/" * 300], b""),
+                (["."], ROOT),
+                ([".."], b""),  # above the root
+                (["..."], b""),
+                (["." * 255], b""),
+                (["." * 256, "b.txt"], b"b.txt\n"),
+            ]
+        )
+
+    def test_invalid_drives(self):
+        self.table(
+            [
+                (["q:"], b""),
+                (["q:\\"], b""),
+                (["q:/x"], b""),
+                (["1:"], b""),
+                (["::"], b""),
+                ([b"\xff:"], b""),
+                (["c:"], ROOT),
+                (["q:", "sub"], b"inner.txt\n"),
+                (["-R", "q:", "..", "sub"], b"\nc:\\sub\\ :\ninner.txt\n"),
+            ]
+        )
+
+
+def across(names, per_line, width):
+    """Names laid out across the lines, per_line to a line, in cells of the
+    width, no line ending in a blank."""
+    lines = []
+    for start in range(0, len(names), per_line):
+        cells = [name.ljust(width) for name in names[start : start + per_line]]
+        lines.append("".join(cells).rstrip() + "\n")
+    return "".join(lines).encode()
+
+
+class Width(HostileCase):
+    NAMES = ["f%02d.txt" % i for i in range(20)]
+    TREE = {name: 0 for name in NAMES}
+
+    def test_column_values(self):
+        names = self.NAMES
+        cases = [
+            ("0", across(names, 5, 16)),  # no width: 80
+            ("1", across(names, 1, 14)),  # narrower than a cell: one name to a line
+            ("13", across(names, 1, 14)),
+            ("14", across(names, 1, 14)),
+            ("19", across(names, 1, 14)),
+            ("28", across(names, 2, 14)),
+            ("265", across(names, 18, 14)),  # 252 characters
+            ("266", across(names, 18, 14)),  # 19 names would not fit the 255-character line
+            ("65535", across(names, 18, 14)),
+            ("-1", across(names, 18, 14)),  # 65535
+            ("99999999999", across(names, 18, 14)),  # its low 16 bits: 59391
+            ("junk", across(names, 5, 16)),
+            ("", across(names, 5, 16)),
+        ]
+        for column, stdout in cases:
+            with self.subTest(COLUMN=column):
+                self.expect(["-Cx"], stdout, env={"COLUMN": column})
+
+    def test_column_values_with_block_counts(self):
+        cells = ["   0 " + name for name in self.NAMES]
+        for column, per_line in (("19", 1), ("38", 2), ("265", 13), ("266", 13), ("65535", 13)):
+            with self.subTest(COLUMN=column):
+                self.expect(["-Cxs"], b"total 0\n" + across(cells, per_line, 19), env={"COLUMN": column})
+
+    def test_terminal_names(self):
+        self.expect(["-Cx"], across(self.NAMES, 7, 14), env={"TERM": "nosuchterminal", "COLUMN": "100"})
+        self.expect(["-Cx"], across(self.NAMES, 5, 16), env={"TERM": ""})
+        self.expect(["-Cx"], across(self.NAMES, 7, 14), env={"TERM": "", "COLUMN": "100"})
+
+
+def is_short_name(name):
+    base, dot, extension = name.partition(b".")
+    return 1 <= len(base) <= 8 and len(extension) <= 3 and (not dot or extension) and b"." not in extension
+
+
+class HostNames(HostileCase):
+    EVERY_BYTE = {b"N" + bytes([byte]): 0 for byte in range(1, 256) if byte != ord("/")}
+    TREE = {
+        "bytes": EVERY_BYTE,
+        b"ABC\x83": 0,  # a Shift-JIS lead byte as the last byte
+        b"\x83\x5c": {"in.txt": 0},  # a double-byte character whose second byte is a backslash
+        "readme.txt": 0,
+        "README.TXT": 0,
+        "ReadMe.Txt": 0,
+    }
+
+    def test_every_byte_value(self):
+        done = self.dirlist(["bytes"])
+        self.assertEqual((done.stderr, done.status), (b"", 0))
+        names = done.stdout.splitlines()
+        self.assertEqual(len(names), len(self.EVERY_BYTE))
+        self.assertEqual(len(set(names)), len(names))
+        for name in names:
+            self.assertTrue(is_short_name(name) and name == name.lower(), name)
+
+    def test_names_the_short_form_cannot_hold(self):
+        self.table(
+            [
+                ([], b"abc_~1\nbytes\nreadme~1.txt\nreadme~2.txt\nreadme~3.txt\n__~1\n"),
+                (["-R", "__~1"], b"\nc:\\__~1\\ :\nin.txt\n"),
+                ([b"\x83\x5c"], b"in.txt\n"),  # the host name itself
+                (["readme.txt"], b"readme~3.txt\n"),  # last of the three in byte order
+                (["readme~2.txt"], b"readme~2.txt\n"),
+            ]
+        )
+
+
+class Depth(HostileCase):
+    """A chain of folders whose deepest has the longest DOS path a read can
+    keep as its directory (246 characters and the backslash)."""
+
+    TREE = {"b.txt": 0}
+    CHAIN = ["dddddddd"] * 26 + ["eeee"]
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.deepest = os.path.join(cls.folder, "deep", *cls.CHAIN)
+        os.makedirs(cls.deepest)
+        with open(os.path.join(cls.deepest, "f.txt"), "wb"):
+            pass
+        cls.dos = "c:\\deep\\" + "\\".join(cls.CHAIN)
+        assert len(cls.dos) == 246
+
+    def test_deepest_readable_folder(self):
+        headings = [
+            ("\nc:\\deep\\" + "".join(part + "\\" for part in self.CHAIN[:depth]) + " :\n").encode()
+            for depth in range(len(self.CHAIN) + 1)
+        ]
+        listings = [part.encode() + b"\n" for part in self.CHAIN] + [b"f.txt\n"]
+        self.expect(["-R", "deep"], b"".join(h + l for h, l in zip(headings, listings)))
+        self.expect([self.dos], b"f.txt\n")
+        self.expect([self.dos + "\\f.txt"], b"f.txt\n")
+
+    def test_deeper(self):
+        below = os.path.join(self.deepest, "x", "yyyyyyyy", "yyyyyyyy")  # 266 characters of DOS path
+        os.makedirs(below)
+        try:
+            self.expect([self.dos], b"f.txt\nx\n")
+            self.expect([self.dos + "\\x"], b"")  # its directory text would be 248 characters
+            self.expect([self.dos + "\\x\\yyyyyyyy\\yyyyyyyy"], b"")
+            self.expect(["-R", "b.txt", "deep"], b"\nc:\\ :\nb.txt\n", TREE_FAILED, 1)
+            self.expect(["-R", self.dos + "\\x"], b"")
+        finally:
+            shutil.rmtree(os.path.join(self.deepest, "x"))
+
+
+class ManyEntries(HostileCase):
+    # With "." and "..", the most entries a table holds: 65,535.
+    FILES = 65533
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.many = os.path.join(cls.folder, "many")
+        os.mkdir(cls.many)
+        for i in range(cls.FILES):
+            open(os.path.join(cls.many, "f%05d" % i), "wb").close()
+
+    def test_past_sixteen_bits(self):
+        done = self.dirlist(["-a", "many"])
+        self.assertEqual((done.stderr, done.status), (b"", 0))
+        names = done.stdout.splitlines()
+        self.assertEqual(len(names), self.FILES + 2)
+        self.assertEqual(names[:3] + names[-1:], [b".", b"..", b"f00000", b"f%05d" % (self.FILES - 1)])
+
+        open(os.path.join(self.many, "one.more"), "wb").close()
+        try:
+            self.expect(["many"], b"", TABLE_TOO_LARGE, 1)
+            self.expect(["-R", "many"], b"", TABLE_TOO_LARGE, 1)
+        finally:
+            os.remove(os.path.join(self.many, "one.more"))
+
+
+class Unreadable(HostileCase):
+    TREE = {"b.txt": 0, "locked": {"in.txt": 0}, "sub": {"inner.txt": 0}}
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        os.chmod(os.path.join(cls.folder, "locked"), 0)
+
+    def test_folder_that_cannot_be_opened(self):
+        self.table(
+            [
+                (["locked"], b""),
+                (["locked", "b.txt"], b"b.txt\n"),
+                (["locked\\in.txt"], b""),
+                (["-R", "sub", "locked"], b"\nc:\\sub\\ :\ninner.txt\n"),
+                (["-R"], b"", TREE_FAILED, 1),
+                (["-R", "sub", "."], b"\nc:\\sub\\ :\ninner.txt\n", TREE_FAILED, 1),
+            ],
+            prefix=AS_NOBODY,
+        )
+
+
+class HostEntries(HostileCase):
+    TREE = {"big.bin": 0, "old.txt": 0, "new.txt": 0}
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        path = lambda name: os.path.join(cls.folder, name)
+        os.truncate(path("big.bin"), 5 << 30)  # sparse
+        os.symlink("nowhere", path("dangling"))
+        written = moment(1994, 3, 7, 14, 5)
+        for name in ("big.bin", "dangling"):
+            os.utime(path(name), (written, written), follow_symlinks=False)
+        os.utime(path("old.txt"), (0, 0))  # 1970
+        future = moment(2200, 1, 1)
+        os.utime(path("new.txt"), (future, future))
+
+    def test_sizes_dates_and_links(self):
+        self.table(
+            [
+                (
+                    ["-l"],
+                    b"total 0\n"
+                    b"-a--w 4294967295 Mar  7 1994 14:05 big.bin\n"
+                    b"-a--w       0 Dec 31 2107 23:59 new.txt\n"
+                    b"-a--w       0 Jan  1 1980 00:00 old.txt\n",
+                ),
+                # A dangling link is a system entry, the size of the link itself.
+                (["-la", "dangling"], b"total 1\n--s-w       7 Mar  7 1994 14:05 dangling\n"),
+                (["dangling"], b""),
+            ]
+        )
+
+
+class Output(HostileCase):
+    TREE = {"b.txt": 0, "sub": {"inner.txt": 0}}
+
+    def test_output_that_cannot_be_written(self):
+        with open("/dev/full", "wb") as full:
+            for arguments, status in ((["-l"], 2), (["-R"], 2), (["nomatch"], 0), (["-q"], 1)):
+                with self.subTest(arguments=arguments):
+                    done = self.dirlist(arguments, stdout=full)
+                    self.assertEqual((done.stderr, done.status), (b"", status))
+
+    def test_output_closed(self):
+        for arguments, status in ((["-l"], 2), (["nomatch"], 0)):
+            with self.subTest(arguments=arguments):
+                done = self.dirlist(arguments, stdout=None, preexec_fn=lambda: os.close(1))
+                self.assertEqual((done.stderr, done.status), (b"", status))
+
+
+if __name__ == "__main__":
+    unittest.main()
