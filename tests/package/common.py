@@ -1,0 +1,74 @@
+"""What the packaging tests share: the version text, the option letters the
+program itself announces, and the environment settings its sources read."""
+import os
+import re
+import subprocess
+
+SOURCE_DIR = os.environ.get("SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", ".."))
+DIRLIST = os.environ.get("DIRLIST", os.path.join(SOURCE_DIR, "build", "dirlist"))
+
+
+def version():
+    with open(os.path.join(SOURCE_DIR, "VERSION")) as file:
+        return file.readline().strip()
+
+
+def usage(program=DIRLIST):
+    """The banner and the usage line, from an option letter the program
+    does not know."""
+    run = subprocess.run([program, "-?"], capture_output=True, check=False)
+    assert run.returncode == 1, run
+    banner, line = run.stdout.decode("ascii").splitlines()
+    return banner, line
+
+
+def option_letters(program=DIRLIST):
+    """The letters of the usage line's [-...] group."""
+    match = re.search(r"\[-([^\] ]+)\]", usage(program)[1])
+    assert match, "no option group in the usage line"
+    return set(match.group(1))
+
+
+# Sources that only one of the two builds is made of.
+HOST_ONLY = ("platform/host", "platform/memory")
+DOS_ONLY = ("platform/dos",)
+
+
+def environment_names(leave_out):
+    """The environment variables the program's sources read: every
+    getenv("NAME") and every text that begins with DIRLIST_, cut at its
+    first character that cannot be in a name (so "DIRLIST_DRIVE_?" gives
+    DIRLIST_DRIVE_). Tests, benchmarks and the folders in leave_out are not
+    the program's."""
+    names = set()
+    def kept(top, folder):
+        path = os.path.relpath(os.path.join(top, folder), SOURCE_DIR).replace(os.sep, "/")
+        return not folder.startswith((".", "build")) and path not in ("tests", "bench") + leave_out
+
+    for top, folders, files in os.walk(SOURCE_DIR):
+        folders[:] = [folder for folder in folders if kept(top, folder)]
+        for name in files:
+            if not name.endswith((".cpp", ".h")):
+                continue
+            with open(os.path.join(top, name), encoding="utf-8", errors="replace") as file:
+                text = file.read()
+            names.update(re.findall(r'getenv\("([A-Za-z0-9_]+)"\)', text))
+            names.update(re.findall(r'"(DIRLIST_[A-Z0-9_]*)', text))
+    return names
+
+
+def make_fixture(folder):
+    """A small folder to list: a file of a known size and date, a program,
+    a subfolder with a file in it. Returns the names as they are listed."""
+    os.makedirs(os.path.join(folder, "src"))
+    for name, size in [("readme.txt", 1234), ("setup.exe", 40960), (os.path.join("src", "main.c"), 812)]:
+        with open(os.path.join(folder, name), "wb") as file:
+            file.write(b"x" * size)
+    return ["readme.txt", "setup.exe", "src"]
+
+
+def fixture_environment(folder):
+    """The environment that shows the fixture as drive C: at 80 columns."""
+    environment = {key: value for key, value in os.environ.items() if key not in ("TERM", "COLUMN")}
+    environment["DIRLIST_DRIVE_C"] = folder
+    return environment
