@@ -1,6 +1,6 @@
-# Installing the host program with its manual page, and the Debian package
-# of both. The version text comes from VERSION through DIRLIST_VERSION,
-# like the banner's.
+# Installing the host program with its manual page, the Debian package of
+# the two, and the DOS release archive. The version text comes from VERSION
+# through DIRLIST_VERSION, like the banner's.
 
 include(GNUInstallDirs)
 
@@ -28,3 +28,28 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 include(CPack)
+
+# build/dirlist-VERSION-dos.zip: DIRLIST.EXE and its manual DIRLIST.TXT,
+# plain text with CR LF line ends for DOS.
+if(DIRLIST_DOS)
+    set(DOS_MANUAL ${DOS_OUTPUT_DIR}/DIRLIST.TXT)
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/DIRLIST.TXT.in ${DOS_MANUAL} @ONLY NEWLINE_STYLE CRLF)
+    set(DOS_ARCHIVE ${CMAKE_BINARY_DIR}/dirlist-${DIRLIST_VERSION}-dos.zip)
+    get_target_property(dos_program dirlist_dos DOS_PROGRAM)
+    find_program(ZIP_PROGRAM zip)
+    if(ZIP_PROGRAM)
+        # -k marks the entries as made on DOS, -X leaves out the Unix extra
+        # fields, -j stores the bare names. The old archive goes first, as
+        # zip would only update it.
+        add_custom_command(
+            OUTPUT ${DOS_ARCHIVE}
+            COMMAND ${CMAKE_COMMAND} -E rm -f ${DOS_ARCHIVE}
+            COMMAND ${ZIP_PROGRAM} -q -k -X -j ${DOS_ARCHIVE} ${dos_program} ${DOS_MANUAL}
+            DEPENDS ${dos_program} ${DOS_MANUAL}
+            COMMENT "Packing dirlist-${DIRLIST_VERSION}-dos.zip"
+            VERBATIM)
+        add_custom_target(dos_archive ALL DEPENDS ${DOS_ARCHIVE})
+    else()
+        message(WARNING "zip is missing: dirlist-${DIRLIST_VERSION}-dos.zip is not made")
+    endif()
+endif()
