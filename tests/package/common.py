@@ -72,3 +72,11 @@ def fixture_environment(folder):
     environment = {key: value for key, value in os.environ.items() if key not in ("TERM", "COLUMN")}
     environment["DIRLIST_DRIVE_C"] = folder
     return environment
+
+
+def fatal_texts():
+    """What follows "FATAL ERROR: " in each of the program's fatal messages."""
+    with open(os.path.join(SOURCE_DIR, "support", "support.h")) as file:
+        texts = re.findall(r'"FATAL ERROR: ([^"]*?)\\n"', file.read())
+    assert len(texts) > 5, texts
+    return texts

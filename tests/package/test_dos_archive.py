@@ -111,6 +111,11 @@ class Archive(unittest.TestCase):
         entries = set(re.findall(rb"^  -(\S)   ", self.manual, re.M))
         self.assertEqual({letter.decode("ascii") for letter in entries}, common.option_letters())
 
+    def test_manual_lists_every_fatal_message(self):
+        for text in common.fatal_texts():
+            with self.subTest(text):
+                self.assertIn(b"  FATAL ERROR: %s\r\n" % text.encode("ascii"), self.manual)
+
     def test_manual_names_every_setting_the_dos_program_reads(self):
         names = common.environment_names(common.HOST_ONLY)
         self.assertIn("TERMCAP", names)

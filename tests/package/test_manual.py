@@ -65,6 +65,12 @@ class Contents(unittest.TestCase):
         line = common.usage()[1].replace("-", r"\-")
         self.assertIn("\n%s\n" % line, section(read_manual(), "OPTIONS"))
 
+    def test_every_fatal_message_is_described(self):
+        diagnostics = section(read_manual(), "DIAGNOSTICS")
+        for text in common.fatal_texts():
+            with self.subTest(text):
+                self.assertIn('\n.B "%s"\n' % text, diagnostics)
+
     def test_the_exit_statuses_are_the_programs(self):
         described = set(re.findall(r"^\.TP\n\.B (\d+)$", section(read_manual(), "EXIT STATUS"), re.M))
         seen = set()
