@@ -3,8 +3,12 @@ program itself announces, and the environment settings its sources read."""
 import os
 import re
 import subprocess
+import sys
 
 SOURCE_DIR = os.environ.get("SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", ".."))
+# The end-to-end tests' way of making folders and running the program.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import harness  # noqa: E402
 DIRLIST = os.environ.get("DIRLIST", os.path.join(SOURCE_DIR, "build", "dirlist"))
 
 
@@ -58,20 +62,10 @@ def environment_names(leave_out):
 
 
 def make_fixture(folder):
-    """A small folder to list: a file of a known size and date, a program,
-    a subfolder with a file in it. Returns the names as they are listed."""
-    os.makedirs(os.path.join(folder, "src"))
-    for name, size in [("readme.txt", 1234), ("setup.exe", 40960), (os.path.join("src", "main.c"), 812)]:
-        with open(os.path.join(folder, name), "wb") as file:
-            file.write(b"x" * size)
+    """A small folder to list: a file, a program, a subfolder with a file in
+    it. Returns the names as they are listed."""
+    harness.make_tree(folder, {"readme.txt": 1234, "setup.exe": 40960, "src": {"main.c": 812}})
     return ["readme.txt", "setup.exe", "src"]
-
-
-def fixture_environment(folder):
-    """The environment that shows the fixture as drive C: at 80 columns."""
-    environment = {key: value for key, value in os.environ.items() if key not in ("TERM", "COLUMN")}
-    environment["DIRLIST_DRIVE_C"] = folder
-    return environment
 
 
 def fatal_texts():

@@ -88,7 +88,7 @@ class DebianPackage(unittest.TestCase):
         self.assertEqual(line, common.usage()[1])
         with tempfile.TemporaryDirectory() as folder:
             names = common.make_fixture(folder)
-            environment = common.fixture_environment(folder)
+            environment = common.harness.environment(folder)
             for arguments in [["-1", "c:\\"], ["-l", "c:\\"], ["-C", "c:\\"], ["-R", "c:\\"]]:
                 with self.subTest(arguments):
                     unpacked = subprocess.run([self.program] + arguments, capture_output=True,

@@ -1,33 +1,32 @@
 """The examples of both manuals are what the program prints: each command
 shown is run on the folder the manuals describe, and its output compared
 with the text under it."""
-import calendar
 import os
 import re
 import shlex
-import subprocess
 import tempfile
 import unittest
 
 import common
+from common import harness
 
 MANUAL = os.environ.get("MANUAL", os.path.join(common.SOURCE_DIR, "build", "dirlist.1"))
 DOS_MANUAL = os.environ.get("DOS_MANUAL", "")
 
 # The folder C:\WORK of the examples: host name, size (None for a folder),
-# time of the last write in UTC, read-only. Folders come after what they
-# hold, so that their times stay.
+# time of the last write, read-only. Folders come after what they hold, so
+# that their times stay.
 WORK = [
-    ("autoexec.bat", 310, "1994-06-02 09:40", False),
-    ("command.com", 54645, "1994-05-31 06:22", True),
-    ("readme.txt", 1234, "1994-03-07 14:05", False),
-    ("release notes.txt", 5120, "1995-01-15 18:03", False),
-    ("setup.exe", 40960, "1995-01-15 18:03", False),
-    ("src/main.c", 812, "1995-01-16 08:00", False),
-    ("src/lib/list.c", 2311, "1995-01-16 08:00", False),
-    ("src/lib", None, "1995-01-16 08:00", False),
-    ("src", None, "1995-01-16 08:00", False),
-    ("games", None, "1994-12-01 12:00", False),
+    ("autoexec.bat", 310, (1994, 6, 2, 9, 40), False),
+    ("command.com", 54645, (1994, 5, 31, 6, 22), True),
+    ("readme.txt", 1234, (1994, 3, 7, 14, 5), False),
+    ("release notes.txt", 5120, (1995, 1, 15, 18, 3), False),
+    ("setup.exe", 40960, (1995, 1, 15, 18, 3), False),
+    ("src/main.c", 812, (1995, 1, 16, 8, 0), False),
+    ("src/lib/list.c", 2311, (1995, 1, 16, 8, 0), False),
+    ("src/lib", None, (1995, 1, 16, 8, 0), False),
+    ("src", None, (1995, 1, 16, 8, 0), False),
+    ("games", None, (1994, 12, 1, 12, 0), False),
 ]
 CLUSTER = 4096
 
@@ -39,15 +38,9 @@ def make_work(drive, leave_out=()):
             continue
         path = os.path.join(work, name)
         if size is None:
-            os.makedirs(path, exist_ok=True)
+            harness.make_folder(path, harness.moment(*written))
         else:
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "wb") as file:
-                file.write(b"x" * size)
-        moment = calendar.timegm(tuple(int(part) for part in re.split("[- :]", written)) + (0, 0, 0, 0))
-        os.utime(path, (moment, moment))
-        if read_only:
-            os.chmod(path, 0o444)
+            harness.make_file(path, size, harness.moment(*written), 0o444 if read_only else None)
     return work
 
 
@@ -98,40 +91,20 @@ def dos_examples(text):
     return examples
 
 
-def on_terminal(command, folder, environment):
-    """The lines a command writes to a terminal, as the manuals show them."""
-    controller, terminal = os.openpty()
-    run = subprocess.Popen(command, stdout=terminal, stderr=subprocess.PIPE, cwd=folder, env=environment)
-    os.close(terminal)
-    output = b""
-    while True:
-        try:
-            chunk = os.read(controller, 4096)
-        except OSError:  # the terminal is gone once the program has ended
-            break
-        if not chunk:
-            break
-        output += chunk
-    os.close(controller)
-    errors = run.stderr.read()
-    run.stderr.close()
-    assert run.wait() == 0 and errors == b"", (command, errors)
-    return output.decode("ascii").replace("\r\n", "\n").splitlines()
-
-
 class Examples(unittest.TestCase):
     def run_examples(self, examples, leave_out=()):
         self.assertGreater(len(examples), 3)
         with tempfile.TemporaryDirectory() as drive:
             work = make_work(drive, leave_out)
             clusters_here = os.statvfs(drive).f_frsize
-            environment = common.fixture_environment(drive)
-            environment["TZ"] = "UTC"
             for arguments, expected in examples:
                 with self.subTest(arguments):
                     if clusters_here != CLUSTER and any(line.startswith("total") for line in expected):
                         self.skipTest("clusters of %d bytes here" % clusters_here)
-                    self.assertEqual(on_terminal([common.DIRLIST] + arguments, work, environment), expected)
+                    # As the manuals show them: on the screen.
+                    run = harness.run_on_terminal(arguments, drive_c=drive, cwd=work)
+                    self.assertEqual((run.status, run.stderr), (0, b""))
+                    self.assertEqual(run.lines, expected)
 
     def test_manual_page(self):
         with open(MANUAL, encoding="ascii") as file:

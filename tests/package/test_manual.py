@@ -76,7 +76,7 @@ class Contents(unittest.TestCase):
         seen = set()
         with tempfile.TemporaryDirectory() as folder:
             common.make_fixture(folder)
-            environment = common.fixture_environment(folder)
+            environment = common.harness.environment(folder)
             with open(os.devnull, "wb") as nothing, open("/dev/full", "wb") as full:
                 for arguments, output in [(["c:\\"], nothing), (["-?"], nothing), (["c:\\"], full)]:
                     run = subprocess.run([common.DIRLIST, "-l"] + arguments, stdout=output,
