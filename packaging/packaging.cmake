@@ -49,6 +49,8 @@ if(DIRLIST_DOS)
             COMMENT "Packing dirlist-${DIRLIST_VERSION}-dos.zip"
             VERBATIM)
         add_custom_target(dos_archive ALL DEPENDS ${DOS_ARCHIVE})
+        # The program is built by its own target, not a second time here.
+        add_dependencies(dos_archive dirlist_dos)
     else()
         message(WARNING "zip is missing: dirlist-${DIRLIST_VERSION}-dos.zip is not made")
     endif()
