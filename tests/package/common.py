@@ -9,6 +9,7 @@ SOURCE_DIR = os.environ.get("SOURCE_DIR", os.path.join(os.path.dirname(__file__)
 # The end-to-end tests' way of making folders and running the program.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import harness  # noqa: E402
+
 DIRLIST = os.environ.get("DIRLIST", os.path.join(SOURCE_DIR, "build", "dirlist"))
 
 
@@ -44,11 +45,11 @@ def environment_names(leave_out):
     first character that cannot be in a name (so "DIRLIST_DRIVE_?" gives
     DIRLIST_DRIVE_). Tests, benchmarks and the folders in leave_out are not
     the program's."""
-    names = set()
     def kept(top, folder):
         path = os.path.relpath(os.path.join(top, folder), SOURCE_DIR).replace(os.sep, "/")
         return not folder.startswith((".", "build")) and path not in ("tests", "bench") + leave_out
 
+    names = set()
     for top, folders, files in os.walk(SOURCE_DIR):
         folders[:] = [folder for folder in folders if kept(top, folder)]
         for name in files:
