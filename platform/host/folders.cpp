@@ -203,6 +203,12 @@ static void AppendHostName(std::string* hostPath, const char* name)
     hostPath->append(name);
 }
 
+// Whether a component ends in the dot of an empty extension, as SUB. does.
+static bool IsDottedName(const std::string& component)
+{
+    return component.size() > 1 && component.back() == '.' && component != "..";
+}
+
 bool ResolveFolder(const char* dosFolder, std::string* hostPath, bool* isRoot)
 {
     unsigned char letter = static_cast<unsigned char>(dosFolder[0]);
@@ -241,6 +247,11 @@ bool ResolveFolder(const char* dosFolder, std::string* hostPath, bool* isRoot)
         if (slot < 0) {
             DosToHostName(component.c_str(), &hostName);
             slot = FindHostName(*table, hostName.c_str());
+        }
+        if (slot < 0 && IsDottedName(component)) {
+            // DOS reads SUB. as SUB: a name with an empty extension.
+            component.pop_back();
+            slot = FindShortName(*table, component.c_str());
         }
         if (slot < 0) {
             found = false;

@@ -97,7 +97,10 @@ Node* FindFolder(const std::string& path, Drive** driveOut = nullptr)
     if (driveOut != nullptr)
         *driveOut = drive;
     Node* node = &drive->root;
-    for (const std::string& component : Components(path)) {
+    for (std::string component : Components(path)) {
+        // DOS reads SUB. as SUB: a name with an empty extension.
+        if (component.size() > 1 && component.back() == '.' && component != "..")
+            component.pop_back();
         Node* next = nullptr;
         for (auto& child : node->children)
             if ((child->attribute & AttributeDirectory) && SameName(child->name, component))

@@ -111,6 +111,7 @@ class Listing(FixtureTest):
         self.assertEqual(self.list("c:", "-l"), self.list())  # after a path, -l is a path too
         self.assertEqual(self.list("c:"), self.list())
         self.assertEqual(self.list("q:"), "")
+        self.assertEqual(self.list("sub."), "inner.txt\n")  # DOS reads SUB. as SUB
 
 
 if __name__ == "__main__":

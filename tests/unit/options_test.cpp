@@ -272,6 +272,7 @@ TEST_F(Walk, NormalModeMergesInArgumentOrder)
     EXPECT_EQ(Walked({"-a"}), (Names{".", "..", "DIR1", "DIR2", "A.C", "B.H", ".HIDDEN"}));
     EXPECT_EQ(Walked({"-a", "."}), (Names{".", "..", "DIR1", "DIR2", "A.C", "B.H", ".HIDDEN"}));
     EXPECT_EQ(Walked({"c:/cur/dir1"}), (Names{".", "..", "ONE.C"}));
+    EXPECT_EQ(Walked({"dir1."}), (Names{".", "..", "ONE.C"}));
     EXPECT_EQ(Walked({"c:"}), (Names{".", "..", "DIR1", "DIR2", "A.C", "B.H"}));
     EXPECT_EQ(Walked({"\\"}), (Names{"CUR"}));
     EXPECT_EQ(Walked({"c:/"}), (Names{"CUR"}));
