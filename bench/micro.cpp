@@ -1,0 +1,194 @@
+// Microbenchmarks of the lister's hot paths, on the host drive the real
+// program uses: wildcard matching, sorting a large table, rendering long
+// lines.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "driver/driver.h"
+#include "order/sort.h"
+#include "output/listing.h"
+#include "output/render.h"
+#include "platform/match.h"
+#include "platform/platform.h"
+#include "support/support.h"
+#include "table/table.h"
+
+namespace {
+
+// Names as the host drive hands them out: upper-case 8.3 names, and
+// generated short names of long names that share their first characters.
+std::vector<std::string> DosNames(size_t count)
+{
+    static const char* const bases[] = {"FILE", "DATA", "SRC", "NOTE", "A", "LOG", "X_"};
+    static const char* const stems[] = {"IMG_20", "QUARTE", "INVOIC", "VERY_L", "SCREEN", "MEETIN"};
+    static const char* const extensions[] = {"TXT", "C", "H", "EXE", "COM", "BAT", "DOC", "", "JPG", "ZIP"};
+    std::mt19937 random(1994);
+    std::vector<std::string> names;
+    names.reserve(count);
+    for (size_t serial = 1; names.size() < count; ++serial) {
+        char name[32];
+        const char* extension = extensions[random() % 10];
+        if (random() % 2 == 0) {
+            snprintf(name, sizeof name, "%.8s", (bases[random() % 7] + std::to_string(serial)).c_str());
+        } else {
+            std::string tail = "~" + std::to_string(serial / 6 + 1);
+            snprintf(name, sizeof name, "%.*s%s", static_cast<int>(8 - tail.size()), stems[serial % 6],
+                     tail.c_str());
+        }
+        std::string text = name;
+        if (*extension != 0)
+            text += std::string(".") + extension;
+        names.push_back(text);
+    }
+    std::shuffle(names.begin(), names.end(), random);
+    return names;
+}
+
+// A table of count entries read from one folder of drive C:, in the
+// folder's own (unsorted) order, with varied sizes and moments.
+FileTable* MakeTable(size_t count)
+{
+    std::mt19937 random(7);
+    SharedString* directory = AllocateString("C:\\BENCH\\");
+    FileTable* table = NewFileTable(static_cast<uint16_t>(count));
+    for (const std::string& name : DosNames(count)) {
+        FileEntry* entry = &table->entries[table->count++];
+        entry->attribute = random() % 10 == 0 ? AttributeDirectory : AttributeArchive;
+        // Few distinct moments, so that the time order falls back on names.
+        entry->date = static_cast<uint16_t>((random() % 40) << 9 | (random() % 12 + 1) << 5 | (random() % 28 + 1));
+        entry->time = static_cast<uint16_t>((random() % 24) << 11 | (random() % 60) << 5);
+        entry->size = random() % 3 == 0 ? random() : random() % 100000;
+        entry->name = AllocateString(name.c_str());
+        entry->directory = directory;
+        ++directory->useCount;
+        entry->child = nullptr;
+    }
+    ReleaseString(directory);
+    return table;
+}
+
+ListOptions Options()
+{
+    ListOptions options{};
+    options.onePerLine = 1;
+    return options;
+}
+
+void BM_MatchesPattern(benchmark::State& state, const char* pattern)
+{
+    std::vector<std::string> names = DosNames(4096);
+    size_t matches = 0;
+    for (auto _ : state)
+        for (const std::string& name : names)
+            matches += MatchesPattern(pattern, name.c_str());
+    benchmark::DoNotOptimize(matches);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(names.size()));
+}
+BENCHMARK_CAPTURE(BM_MatchesPattern, all, "*.*");
+BENCHMARK_CAPTURE(BM_MatchesPattern, extension, "*.TXT");
+BENCHMARK_CAPTURE(BM_MatchesPattern, mixed, "IMG?2*.J*");
+
+// SortFileTable on a fresh copy of the unsorted table each time.
+void SortBenchmark(benchmark::State& state, ListOptions options)
+{
+    size_t count = static_cast<size_t>(state.range(0));
+    FileTable* unsorted = MakeTable(count);
+    FileTable* table = NewFileTable(static_cast<uint16_t>(count));
+    table->count = unsorted->count;
+    for (auto _ : state) {
+        state.PauseTiming();
+        memcpy(table->entries, unsorted->entries, count * sizeof(FileEntry));
+        state.ResumeTiming();
+        SortFileTable(table, &options);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(count));
+    myFree(table);
+    FreeFileTable(unsorted);
+}
+
+void BM_SortByName(benchmark::State& state)
+{
+    SortBenchmark(state, Options());
+}
+BENCHMARK(BM_SortByName)->Arg(10000)->Arg(60000)->Unit(benchmark::kMillisecond);
+
+void BM_SortByTime(benchmark::State& state)
+{
+    ListOptions options = Options();
+    options.sortByTime = 1;
+    SortBenchmark(state, options);
+}
+BENCHMARK(BM_SortByTime)->Arg(10000)->Arg(60000)->Unit(benchmark::kMillisecond);
+
+void BM_FormatEntryName(benchmark::State& state)
+{
+    FileTable* table = MakeTable(1000);
+    ListOptions options = Options();
+    options.markTypes = 1;
+    for (auto _ : state)
+        for (uint16_t i = 0; i < table->count; ++i)
+            benchmark::DoNotOptimize(FormatEntryName(&table->entries[i], 16, &options));
+    state.SetItemsProcessed(state.iterations() * table->count);
+    FreeFileTable(table);
+}
+BENCHMARK(BM_FormatEntryName);
+
+// The whole of a long listing, line by line, into /dev/null: attribute
+// text, month, name, the block counts with -s, and the formatted output.
+void LongListingBenchmark(benchmark::State& state, bool showBlocks)
+{
+    DriveInfo info;
+    if (GetDiskFreeSpace(3, &info) != 0) {
+        state.SkipWithError("drive C: cannot be asked for its geometry");
+        return;
+    }
+    FileTable* table = MakeTable(1000);
+    ListOptions options = Options();
+    options.longFormat = 1;
+    options.showBlocks = showBlocks;
+    FILE* sink = fopen("/dev/null", "w");
+    FILE* console = stdout;
+    stdout = sink;
+    for (auto _ : state)
+        PrintLongListing(table, &options);
+    fflush(sink);
+    stdout = console;
+    fclose(sink);
+    state.SetItemsProcessed(state.iterations() * table->count);
+    FreeFileTable(table);
+}
+
+void BM_PrintLongListing(benchmark::State& state)
+{
+    LongListingBenchmark(state, false);
+}
+BENCHMARK(BM_PrintLongListing);
+
+void BM_PrintLongListingWithBlocks(benchmark::State& state)
+{
+    LongListingBenchmark(state, true);
+}
+BENCHMARK(BM_PrintLongListingWithBlocks);
+
+}  // namespace
+
+int main(int argumentCount, char** argumentVector)
+{
+    // The host drive's own start, as the lister makes it: drive C: and the
+    // code page of the output. It leaves the benchmark's options alone.
+    int platformCount = 1;
+    char** platformVector = argumentVector;
+    StartPlatform(&platformCount, &platformVector);
+    benchmark::Initialize(&argumentCount, argumentVector);
+    if (benchmark::ReportUnrecognizedArguments(argumentCount, argumentVector))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
