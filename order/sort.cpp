@@ -51,20 +51,143 @@ int CompareByTimeReversed(const void* first, const void* second)
     return -CompareByTime(first, second);
 }
 
-static void SortEntries(FileTable* table, int (*compare)(const void*, const void*))
+// Sorting by the entries themselves reaches every name through two
+// references, a cache miss or more per comparison on a large table.
+// Instead each entry gets a small key: its leading characters (after the
+// moment for the time order) packed so that keys compare as the texts do.
+// The keys are sorted, and only keys that tie fall back on the comparison
+// of the entries; then the entries are put in the keys' order.
+struct SortKey {
+    uint32_t words[4];  // compared in turn, as unsigned numbers
+    uint16_t index;     // the entry's slot before the sort
+};
+
+// The table being sorted and the comparison that settles equal keys.
+static const FileEntry* keyedEntries;
+static int (*keyedTieBreak)(const void*, const void*);
+
+// Writes the leading characters of a text into bytes, in a form whose
+// byte order is the order of CompareMultibyte: a single byte below 0xFF as
+// itself, 0xFF as 0xFF 0x00, a double-byte character as 0xFF, lead,
+// second. Every double-byte character thus follows every single byte, and
+// no form is the start of another. The rest is filled with zero bytes,
+// which come before every character, as the end of a text does.
+static void EncodeName(const char* text, unsigned char* bytes, size_t size)
 {
-    if (table->count > 1)
-        qsort(table->entries, table->count, sizeof(FileEntry), compare);
+    const unsigned char* c = reinterpret_cast<const unsigned char*>(text);
+    size_t at = 0;
+    while (at < size && *c != 0) {
+        unsigned char form[3];
+        size_t length;
+        if (IsLeadByte(c[0])) {
+            if (c[1] == 0)
+                break;
+            form[0] = 0xFF;
+            form[1] = c[0];
+            form[2] = c[1];
+            length = 3;
+            c += 2;
+        } else if (c[0] == 0xFF) {
+            form[0] = 0xFF;
+            form[1] = 0;
+            length = 2;
+            ++c;
+        } else {
+            form[0] = c[0];
+            length = 1;
+            ++c;
+        }
+        for (size_t i = 0; i < length && at < size; ++i)
+            bytes[at++] = form[i];
+    }
+    while (at < size)
+        bytes[at++] = 0;
+}
+
+static uint32_t BigEndianWord(const unsigned char* bytes)
+{
+    return static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16
+        | static_cast<uint32_t>(bytes[2]) << 8 | bytes[3];
+}
+
+static void MakeKey(const FileEntry* entry, bool byTime, SortKey* key)
+{
+    unsigned char name[16];
+    size_t words = 0;
+    if (byTime) {
+        // Newer first: the larger moment gives the smaller word.
+        key->words[words++] = ~(static_cast<uint32_t>(entry->date) << 16 | entry->time);
+    }
+    EncodeName(entry->name->text, name, (4 - words) * 4);
+    for (size_t i = 0; words < 4; ++i)
+        key->words[words++] = BigEndianWord(name + i * 4);
+}
+
+static int CompareKeys(const void* first, const void* second)
+{
+    const SortKey* a = static_cast<const SortKey*>(first);
+    const SortKey* b = static_cast<const SortKey*>(second);
+    for (int i = 0; i < 4; ++i)
+        if (a->words[i] != b->words[i])
+            return a->words[i] < b->words[i] ? -1 : 1;
+    return keyedTieBreak(&keyedEntries[a->index], &keyedEntries[b->index]);
+}
+
+static int CompareKeysReversed(const void* first, const void* second)
+{
+    return -CompareKeys(first, second);
+}
+
+// Sorts by keys; false when there is no room for them, the table then
+// unchanged.
+static bool SortByKeys(FileTable* table, bool byTime, bool forward)
+{
+    size_t count = table->count;
+    // Keys and a copy of the entries; a size past what size_t holds (on a
+    // 16-bit build) is no room either.
+    size_t most = static_cast<size_t>(-1) / (sizeof(SortKey) + sizeof(FileEntry));
+    if (count > most)
+        return false;
+    SortKey* keys = static_cast<SortKey*>(malloc(count * sizeof(SortKey)));
+    FileEntry* copy = static_cast<FileEntry*>(malloc(count * sizeof(FileEntry)));
+    if (keys == nullptr || copy == nullptr) {
+        free(keys);
+        free(copy);
+        return false;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        MakeKey(&table->entries[i], byTime, &keys[i]);
+        keys[i].index = static_cast<uint16_t>(i);
+    }
+    keyedEntries = table->entries;
+    keyedTieBreak = byTime ? CompareByTime : CompareByName;
+    qsort(keys, count, sizeof(SortKey), forward ? CompareKeys : CompareKeysReversed);
+    for (size_t i = 0; i < count; ++i)
+        copy[i] = table->entries[keys[i].index];
+    memcpy(table->entries, copy, count * sizeof(FileEntry));
+    free(copy);
+    free(keys);
+    return true;
+}
+
+static void SortEntries(FileTable* table, bool byTime, bool forward)
+{
+    if (table->count <= 1 || SortByKeys(table, byTime, forward))
+        return;
+    // Without room for the keys the entries are sorted as they stand.
+    int (*compare)(const void*, const void*) = byTime ? (forward ? CompareByTime : CompareByTimeReversed)
+                                                      : (forward ? CompareByName : CompareByNameReversed);
+    qsort(table->entries, table->count, sizeof(FileEntry), compare);
 }
 
 void SortByName(FileTable* table, bool forward)
 {
-    SortEntries(table, forward ? CompareByName : CompareByNameReversed);
+    SortEntries(table, false, forward);
 }
 
 void SortByTime(FileTable* table, bool forward)
 {
-    SortEntries(table, forward ? CompareByTime : CompareByTimeReversed);
+    SortEntries(table, true, forward);
 }
 
 void SortFileTable(FileTable* table, const ListOptions* options)

@@ -90,4 +90,47 @@ TEST_F(SortTest, ComparisonsAreExactlyOneZeroOrMinusOne)
     FreeFileTable(table);
 }
 
+// The sort goes by keys made of the names' leading characters; it must
+// order exactly as the comparisons themselves do, where the keys tie or
+// run out and where single bytes and double-byte characters meet.
+TEST_F(SortTest, SortsAsTheComparisonsOrder)
+{
+    uint16_t day = md::PackDate(1994, 3, 7);
+    uint16_t noon = md::PackTime(12, 0, 0);
+    std::vector<EntrySpec> specs = {
+        {"\xFF"}, {"\xFF" "A"}, {"\xFE\xFF"}, {"\xFC\x40"}, {"\xFC\x41"}, {"\x81\x40"}, {"\x81"},
+        {"\xB1"}, {"\xE0\x40Z"}, {"\xDF\xFF"}, {"A\x81"}, {"A"}, {"A\x01"},
+        // Longer than any key: alike up to their last characters.
+        {"ABCDEFGHIJKLMNOPQRS1"}, {"ABCDEFGHIJKLMNOPQRS0"}, {"ABCDEFGHIJKLMNOPQRS"},
+        {"\x82\xA0\x82\xA0\x82\xA0\x82\xA0\x82\xA0\x82\xA1"}, {"\x82\xA0\x82\xA0\x82\xA0\x82\xA0\x82\xA0\x82\xA0"},
+        // One moment shared by several, and names alike but for the moment.
+        {"T1", 0x20, 0, day, noon}, {"T2", 0x20, 0, day, noon}, {"T0", 0x20, 0, day, noon},
+        {"T1", 0x20, 0, day, md::PackTime(12, 0, 2)}, {"T1", 0x20, 0, md::PackDate(2107, 12, 31), 0},
+        {"T1", 0x20, 0, md::PackDate(1980, 1, 1), 0}, {"T3", 0x20, 0, 0xFFFF, 0xFFFF}, {"T3", 0x20, 0, 0, 0},
+    };
+    FileTable* table = MakeTable(specs, "C:\\B\\");
+    // The same names again from another directory, which settles their ties.
+    FileTable* other = MakeTable(specs, "C:\\A\\");
+    table = AppendFileTable(table, other);
+    FreeFileTable(other);
+
+    struct Order {
+        const char* letters;
+        int (*compare)(const void*, const void*);
+    };
+    for (const Order& order : {Order{"", CompareByName}, Order{"r", CompareByNameReversed},
+                               Order{"t", CompareByTime}, Order{"tr", CompareByTimeReversed}}) {
+        std::vector<FileEntry> expected(table->entries, table->entries + table->count);
+        std::stable_sort(expected.begin(), expected.end(),
+                         [&](const FileEntry& a, const FileEntry& b) { return order.compare(&a, &b) < 0; });
+        ListOptions options = OptionsFrom(order.letters);
+        SortFileTable(table, &options);
+        for (size_t i = 0; i < expected.size(); ++i) {
+            const FileEntry& entry = table->entries[i];
+            EXPECT_EQ(order.compare(&entry, &expected[i]), 0) << order.letters << " at " << i;
+        }
+    }
+    FreeFileTable(table);
+}
+
 }  // namespace
