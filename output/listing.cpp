@@ -20,6 +20,11 @@ static bool IsShown(const FileEntry* entry, const ListOptions* options)
     return options->showAll || !IsDotName(entry->name->text);
 }
 
+// Room for the longest line of either listing: a block count of five
+// digits and its blank, the fields of a long line with a size of ten
+// digits, a rendered name of 25 characters, the line end.
+static char line[96];
+
 void PrintLongListing(const FileTable* table, const ListOptions* options)
 {
     printf("total %u\n", CountTableBlocks(table));
@@ -27,12 +32,31 @@ void PrintLongListing(const FileTable* table, const ListOptions* options)
         const FileEntry* entry = &table->entries[i];
         if (!IsShown(entry, options))
             continue;
-        if (options->showBlocks)
-            printf("%4u ", CountBlocks(entry));
-        printf("%5s %7lu %3s %2u %4u %02u:%02u %s\n", FormatAttributes(entry->attribute),
-               static_cast<unsigned long>(entry->size), MonthName(entry->date), entry->date & 31u,
-               (entry->date >> 9) + 1980u, entry->time >> 11u, (entry->time >> 5) & 63u,
-               FormatEntryName(entry, 16, options));
+        // "%4u " with -s, then "%5s %7lu %3s %2u %4u %02u:%02u %s\n",
+        // composed here and written at once.
+        char* at = line;
+        if (options->showBlocks) {
+            at = AppendNumber(at, CountBlocks(entry), 4, ' ');
+            *at++ = ' ';
+        }
+        at = AppendText(at, FormatAttributes(entry->attribute), 5);
+        *at++ = ' ';
+        at = AppendNumber(at, entry->size, 7, ' ');
+        *at++ = ' ';
+        at = AppendText(at, MonthName(entry->date), 3);
+        *at++ = ' ';
+        at = AppendNumber(at, entry->date & 31u, 2, ' ');
+        *at++ = ' ';
+        at = AppendNumber(at, (entry->date >> 9) + 1980u, 4, ' ');
+        *at++ = ' ';
+        at = AppendNumber(at, entry->time >> 11u, 2, '0');
+        *at++ = ':';
+        at = AppendNumber(at, (entry->time >> 5) & 63u, 2, '0');
+        *at++ = ' ';
+        at = AppendText(at, FormatEntryName(entry, 16, options), 0);
+        *at++ = '\n';
+        *at = 0;
+        fputs(line, stdout);
     }
 }
 
@@ -42,8 +66,12 @@ void PrintSingleColumn(const FileTable* table, const ListOptions* options)
         printf("total %u\n", CountTableBlocks(table));
     for (uint16_t i = 0; i < table->count; ++i) {
         const FileEntry* entry = &table->entries[i];
-        if (IsShown(entry, options))
-            printf("%s\n", FormatEntryName(entry, 16, options));
+        if (!IsShown(entry, options))
+            continue;
+        char* at = AppendText(line, FormatEntryName(entry, 16, options), 0);
+        *at++ = '\n';
+        *at = 0;
+        fputs(line, stdout);
     }
 }
 

@@ -39,12 +39,16 @@ const char* FormatEntryName(const FileEntry* entry, uint16_t width, const ListOp
     // The longest name: a five-digit count and its blank, 12 characters of
     // name and a mark; or a blank fill to the widest column of 24.
     static char text[26];
-    size_t length = 0;
-    if ((options->multiColumn || !options->longFormat) && options->showBlocks)
-        length = static_cast<size_t>(snprintf(text, sizeof text, "%4u ", CountBlocks(entry)));
-    length += static_cast<size_t>(snprintf(text + length, sizeof text - length, "%s", entry->name->text));
-    if (length > sizeof text - 1)
-        length = sizeof text - 1;
+    char* end = text;
+    if ((options->multiColumn || !options->longFormat) && options->showBlocks) {
+        end = AppendNumber(end, CountBlocks(entry), 4, ' ');
+        *end++ = ' ';
+    }
+    // The name as far as the area holds it.
+    for (const char* c = entry->name->text; *c != 0 && end < text + sizeof text - 1; ++c)
+        *end++ = *c;
+    *end = 0;
+    size_t length = static_cast<size_t>(end - text);
     LowerCaseName(text);
 
     if (options->markTypes && length < sizeof text - 1) {
@@ -108,4 +112,28 @@ char* TrimTrailingBlanks(char* text)
     while (length > 0 && text[length - 1] == ' ')
         text[--length] = 0;
     return text;
+}
+
+char* AppendNumber(char* at, uint32_t value, unsigned width, char fill)
+{
+    char digits[10];
+    unsigned count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    for (unsigned i = count; i < width; ++i)
+        *at++ = fill;
+    while (count > 0)
+        *at++ = digits[--count];
+    return at;
+}
+
+char* AppendText(char* at, const char* text, unsigned width)
+{
+    size_t length = strlen(text);
+    for (size_t i = length; i < width; ++i)
+        *at++ = ' ';
+    memcpy(at, text, length);
+    return at + length;
 }

@@ -32,4 +32,13 @@ char* LowerCaseName(char* text);
 // Cuts the trailing blanks of a text in place.
 char* TrimTrailingBlanks(char* text);
 
+// Writes a number in decimal at the given place, right-aligned in at least
+// width places filled with fill on the left, as "%4u" (fill ' ') or "%02u"
+// (fill '0') would; the place after it. No terminator is written.
+char* AppendNumber(char* at, uint32_t value, unsigned width, char fill);
+
+// Writes a text at the given place, right-aligned in at least width places
+// with blanks, as "%5s" would; the place after it. No terminator.
+char* AppendText(char* at, const char* text, unsigned width);
+
 #endif

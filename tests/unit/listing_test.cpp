@@ -38,6 +38,41 @@ TEST_F(ListingTest, LongFields)
     FreeFileTable(table);
 }
 
+// The lines are composed by hand; every field at its extremes must come
+// out as the listing's formats print it.
+TEST_F(ListingTest, LongLinesAsTheFormatPrintsThem)
+{
+    struct Case {
+        uint32_t size;
+        uint16_t date;
+        uint16_t time;
+    };
+    const Case cases[] = {
+        {0, 0, 0},
+        {9999999, md::PackDate(1994, 3, 7), md::PackTime(14, 5, 0)},
+        {10000000, 0xFFFF, 0xFFFF},
+        {4294967295u, static_cast<uint16_t>(9 << 5 | 9), static_cast<uint16_t>(31u << 11 | 63u << 5)},
+        {1, static_cast<uint16_t>(127u << 9 | 12 << 5 | 31), md::PackTime(23, 59, 58)},
+    };
+    for (const Case& c : cases) {
+        FileTable* table = MakeTable({{"FILE.EXE", 0x27, c.size, c.date, c.time}});
+        const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+        unsigned month = (c.date >> 5) & 15;
+        unsigned blocks = (c.size / 2048u + (c.size % 2048u != 0)) & 0xFFFFu;
+        char expected[128];
+        snprintf(expected, sizeof expected, "%4u %5s %7lu %3s %2u %4u %02u:%02u %s\n",
+                 blocks, "-asho", static_cast<unsigned long>(c.size),
+                 month >= 1 && month <= 12 ? months[month - 1] : "???", c.date & 31u, (c.date >> 9) + 1980u,
+                 c.time >> 11u, (c.time >> 5) & 63u, "file.exe*");
+        std::string listed = Listed(table, "lsF");
+        EXPECT_EQ(listed.substr(listed.find('\n') + 1), expected) << c.size;
+        snprintf(expected, sizeof expected, "%4u file.exe*\n", blocks);
+        listed = Listed(table, "1sF");
+        EXPECT_EQ(listed.substr(listed.find('\n') + 1), expected) << c.size;
+        FreeFileTable(table);
+    }
+}
+
 TEST_F(ListingTest, DotEntriesHiddenButCounted)
 {
     FileTable* dots = MakeTable({{".", 0x10, 4096}, {"..", 0x10, 2048}});
