@@ -4,7 +4,8 @@
 
 bool IsDotName(const char* name)
 {
-    return strcmp(name, ".") == 0 || strcmp(name, "..") == 0;
+    // Asked of every entry listed: the bytes tested directly.
+    return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
 }
 
 uint16_t CountTableBlocks(const FileTable* table)

@@ -73,6 +73,14 @@ TEST_F(ListingTest, LongLinesAsTheFormatPrintsThem)
     }
 }
 
+TEST(DotNames, OnlyTheTwoWholeNames)
+{
+    EXPECT_TRUE(IsDotName("."));
+    EXPECT_TRUE(IsDotName(".."));
+    for (const char* name : {"", "...", ".X", "..X", "X.", "X", ". "})
+        EXPECT_FALSE(IsDotName(name)) << '"' << name << '"';
+}
+
 TEST_F(ListingTest, DotEntriesHiddenButCounted)
 {
     FileTable* dots = MakeTable({{".", 0x10, 4096}, {"..", 0x10, 2048}});
