@@ -84,9 +84,13 @@ void BM_MatchesPattern(benchmark::State& state, const char* pattern)
 {
     std::vector<std::string> names = DosNames(4096);
     size_t matches = 0;
-    for (auto _ : state)
+    // As a search does: the pattern made ready once, then every name.
+    for (auto _ : state) {
+        CompiledPattern compiled;
+        CompilePattern(pattern, &compiled);
         for (const std::string& name : names)
-            matches += MatchesPattern(pattern, name.c_str());
+            matches += MatchesCompiled(&compiled, name.c_str());
+    }
     benchmark::DoNotOptimize(matches);
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(names.size()));
 }

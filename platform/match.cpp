@@ -67,14 +67,24 @@ static void MakeFields(unsigned char fields[11], const char* text)
     FillField(fields + 8, 3, p, '.');
 }
 
-bool MatchesPattern(const char* component, const char* name)
+void CompilePattern(const char* component, CompiledPattern* pattern)
 {
-    unsigned char pattern[11];
+    MakeFields(pattern->fields, component);
+}
+
+bool MatchesCompiled(const CompiledPattern* pattern, const char* name)
+{
     unsigned char fields[11];
-    MakeFields(pattern, component);
     MakeFields(fields, name);
     for (int i = 0; i < 11; ++i)
-        if (pattern[i] != '?' && pattern[i] != fields[i])
+        if (pattern->fields[i] != '?' && pattern->fields[i] != fields[i])
             return false;
     return true;
+}
+
+bool MatchesPattern(const char* component, const char* name)
+{
+    CompiledPattern pattern;
+    CompilePattern(component, &pattern);
+    return MatchesCompiled(&pattern, name);
 }

@@ -17,6 +17,14 @@ bool SplitSearchPattern(const char* pattern, char* folder, size_t folderSize, ch
 // letters compared without regard to case.
 bool MatchesPattern(const char* component, const char* name);
 
+// A last component in the padded form the match compares, made once for a
+// search and matched against each of its names.
+struct CompiledPattern {
+    unsigned char fields[11];
+};
+void CompilePattern(const char* component, CompiledPattern* pattern);
+bool MatchesCompiled(const CompiledPattern* pattern, const char* name);
+
 // Whether the attribute mask of a search lets an entry through: normal
 // files always, hidden, system and directory entries only when their bits
 // are in the mask, a volume label only when its bit is.

@@ -235,8 +235,10 @@ int FindFirst(const char* pattern, uint16_t attributeMask, FindRecord* record)
     for (auto& child : folder->children)
         entries.push_back(*child);
     Search search;
+    CompiledPattern compiled;
+    CompilePattern(component, &compiled);
     for (auto& entry : entries)
-        if (PassesMask(entry.attribute, attributeMask) && MatchesPattern(component, entry.name.c_str()))
+        if (PassesMask(entry.attribute, attributeMask) && MatchesCompiled(&compiled, entry.name.c_str()))
             search.matches.push_back(entry);
     if (search.matches.empty())
         return DosNoMoreFiles;
