@@ -1,6 +1,6 @@
 // Microbenchmarks of the lister's hot paths, on the host drive the real
-// program uses: wildcard matching, sorting a large table, rendering long
-// lines.
+// program uses: short names of a host folder, wildcard matching, sorting a
+// large table, rendering long lines.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 #include "order/sort.h"
 #include "output/listing.h"
 #include "output/render.h"
+#include "platform/host/host_drive.h"
 #include "platform/match.h"
 #include "platform/platform.h"
 #include "support/support.h"
@@ -179,6 +180,56 @@ void BM_PrintLongListingWithBlocks(benchmark::State& state)
     LongListingBenchmark(state, true);
 }
 BENCHMARK(BM_PrintLongListingWithBlocks);
+
+// Host names as the fixtures hold them: half valid 8.3 names, a third long
+// names sharing their first characters, the rest groups that differ only
+// in case; in no particular order.
+std::vector<std::string> HostNames(size_t count)
+{
+    static const char* const stems[] = {"IMG_2023", "Quarterly report", "invoice-", "very_long_source_file_",
+                                        "Screenshot from 2024-", "meeting notes "};
+    static const char* const endings[] = {".jpeg", ".docx", ".cpp", ".txt", ".png", ""};
+    std::mt19937 random(1994);
+    std::vector<std::string> names;
+    names.reserve(count);
+    for (size_t serial = 1; names.size() < count; ++serial) {
+        char name[64];
+        unsigned kind = random() % 20;
+        if (kind < 10) {
+            snprintf(name, sizeof name, "F%07zx.TXT", serial);
+            names.push_back(name);
+        } else if (kind < 17) {
+            snprintf(name, sizeof name, "%s%06zu%s", stems[random() % 6], serial, endings[random() % 6]);
+            names.push_back(name);
+        } else {
+            snprintf(name, sizeof name, "Ca%06zx.Txt", serial);
+            std::string clash = name;
+            names.push_back(clash);
+            for (char& c : clash)
+                c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+            if (names.size() < count)
+                names.push_back(clash);
+        }
+    }
+    std::shuffle(names.begin(), names.end(), random);
+    return names;
+}
+
+// The short names of a whole folder, made afresh each time.
+void BM_AssignShortNames(benchmark::State& state)
+{
+    std::vector<std::string> names = HostNames(static_cast<size_t>(state.range(0)));
+    for (auto _ : state) {
+        host_drive::NameTable table;
+        for (const std::string& name : names)
+            host_drive::AddName(&table, name.c_str(), name.size());
+        host_drive::AssignShortNames(&table);
+        benchmark::DoNotOptimize(table.slots.data());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(names.size()));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_AssignShortNames)->Arg(1000)->Arg(10000)->Arg(60000)->Unit(benchmark::kMillisecond)->Complexity();
 
 }  // namespace
 

@@ -247,11 +247,13 @@ int FindFirst(const char* pattern, uint16_t attributeMask, FindRecord* record)
     // A pattern whose every place is '?', as "*.*" is, matches every name:
     // it must match both a name that fills each place and one that fills none.
     bool matchesAll = MatchesPattern(component, "AAAAAAAA.AAA") && MatchesPattern(component, "");
+    CompiledPattern compiled;
+    CompilePattern(component, &compiled);
     for (size_t i = 0; i < table->slots.size(); ++i) {
         const char* shortName = table->slots[i].shortName;
         const char* hostName = table->HostName(i);
         if (shortName[0] == 0
-            || !(matchesAll || MatchesPattern(component, shortName) || hostComponent == hostName))
+            || !(matchesAll || MatchesCompiled(&compiled, shortName) || hostComponent == hostName))
             continue;
         if (!DescribeEntry(descriptor, hostName, *table, &match) || !PassesMask(match.attribute, attributeMask))
             continue;
