@@ -138,23 +138,41 @@ static int CompareKeysReversed(const void* first, const void* second)
     return -CompareKeys(first, second);
 }
 
+// Puts every entry where the sorted keys say: position p takes the entry
+// that key p was made from. Each cycle of the permutation is followed
+// once, one entry held aside; a key whose entry is in place is marked by
+// its own position.
+static void PlaceEntries(FileTable* table, SortKey* keys)
+{
+    for (uint16_t start = 0; start < table->count; ++start) {
+        if (keys[start].index == start)
+            continue;
+        FileEntry held = table->entries[start];
+        uint16_t at = start;
+        for (;;) {
+            uint16_t from = keys[at].index;
+            keys[at].index = at;
+            if (from == start) {
+                table->entries[at] = held;
+                break;
+            }
+            table->entries[at] = table->entries[from];
+            at = from;
+        }
+    }
+}
+
 // Sorts by keys; false when there is no room for them, the table then
 // unchanged.
 static bool SortByKeys(FileTable* table, bool byTime, bool forward)
 {
     size_t count = table->count;
-    // Keys and a copy of the entries; a size past what size_t holds (on a
-    // 16-bit build) is no room either.
-    size_t most = static_cast<size_t>(-1) / (sizeof(SortKey) + sizeof(FileEntry));
-    if (count > most)
+    // A size past what size_t holds (on a 16-bit build) is no room either.
+    if (count > static_cast<size_t>(-1) / sizeof(SortKey))
         return false;
     SortKey* keys = static_cast<SortKey*>(malloc(count * sizeof(SortKey)));
-    FileEntry* copy = static_cast<FileEntry*>(malloc(count * sizeof(FileEntry)));
-    if (keys == nullptr || copy == nullptr) {
-        free(keys);
-        free(copy);
+    if (keys == nullptr)
         return false;
-    }
     for (size_t i = 0; i < count; ++i) {
         MakeKey(&table->entries[i], byTime, &keys[i]);
         keys[i].index = static_cast<uint16_t>(i);
@@ -162,10 +180,7 @@ static bool SortByKeys(FileTable* table, bool byTime, bool forward)
     keyedEntries = table->entries;
     keyedTieBreak = byTime ? CompareByTime : CompareByName;
     qsort(keys, count, sizeof(SortKey), forward ? CompareKeys : CompareKeysReversed);
-    for (size_t i = 0; i < count; ++i)
-        copy[i] = table->entries[keys[i].index];
-    memcpy(table->entries, copy, count * sizeof(FileEntry));
-    free(copy);
+    PlaceEntries(table, keys);
     free(keys);
     return true;
 }

@@ -119,6 +119,11 @@ void StartPlatform(int*, char***)
     // The width comes from the terminal's description, as on DOS, not
     // from the window size or COLUMNS that the library would put first.
     use_env(false);
+    // A listing into a file or a pipe goes out in large blocks rather than
+    // in the stream's default few kilobytes; a terminal keeps its lines.
+    static char outputBuffer[1 << 16];
+    if (!isatty(STDOUT_FILENO))
+        setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
     ResetSearches();
     ClearNameTables();
     for (int i = 0; i < 26; ++i) {
