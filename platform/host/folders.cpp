@@ -108,6 +108,16 @@ void ReadNameTable(DIR* folder, NameTable* table, struct stat* folderStatus)
     table->inode = folderStatus->st_ino;
     table->names.clear();
     table->slots.clear();
+    // A folder's size bounds the bytes of its names on the common file
+    // systems (each record holds a name and a few bytes more). For a large
+    // folder, room made at once is filled without moving the names read so
+    // far, and pages of it never filled are never touched; small folders,
+    // whose tables the cache keeps, grow as they are read.
+    if (folderStatus->st_size >= 65536) {
+        size_t hint = std::min<size_t>(static_cast<size_t>(folderStatus->st_size), size_t{64} << 20);
+        table->names.reserve(hint);
+        table->slots.reserve(hint / 16);
+    }
     table->mayHoldFolders = false;
     while (struct dirent* entry = readdir(folder)) {
         const char* name = entry->d_name;
