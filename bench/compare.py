@@ -1,17 +1,23 @@
 #!/usr/bin/env python3
 """Times the lister against the floor on the fixtures and prints the table.
 
-Every command writes its output to a file. For each fixture hyperfine runs
-the floor and the lister's listings in one session (warm-up runs first,
-then --runs timed runs each); peak memory comes from /usr/bin/time, a few
-runs each, the median kept. The lister sees the fixtures as drive D:.
+Each run is started directly (posix_spawn) with its standard output a
+file, and timed until wait4 reaps it. The floor and the lister's listings
+of one fixture take turns, in a new order every round, so that whatever
+else the machine is doing weighs on all of them alike; warm-up rounds
+first. Peak memory comes from /usr/bin/time, a few runs of each, the median
+kept: a spawned child's own peak counts the pages it shared with this
+process before it started the program. The lister sees the fixtures as
+drive D:.
 """
 import argparse
 import json
 import os
+import random
 import statistics
 import subprocess
 import sys
+import time
 
 FLAT = ["flat1k", "flat10k", "flat60k"]
 # On the tree every listing is recursive: without -R only its top folder
@@ -35,16 +41,38 @@ def commands(fixture, root, dirlist, floor):
     return listed
 
 
-def median_times(fixture, listed, runs, work):
-    """Median seconds of each command, by label, from one hyperfine session."""
-    exported = os.path.join(work, f"{fixture}.json")
-    argv = ["hyperfine", "-N", "--warmup", "3", "--runs", str(runs),
-            "--output", os.path.join(work, "output.txt"), "--export-json", exported, "--style", "none"]
-    argv += [" ".join(command) for _, command in listed]
-    subprocess.run(argv, check=True, stdout=subprocess.DEVNULL)
-    with open(exported) as source:
-        results = json.load(source)["results"]
-    return {label: result["median"] for (label, _), result in zip(listed, results)}
+WARMUP_ROUNDS = 3
+
+
+def run_once(command, output):
+    """Seconds of wall time of one run."""
+    descriptor = os.open(output, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+    try:
+        start = time.perf_counter()
+        pid = os.posix_spawn(command[0], command, os.environ,
+                             file_actions=[(os.POSIX_SPAWN_DUP2, descriptor, 1)])
+        _, status, _ = os.wait4(pid, 0)
+        elapsed = time.perf_counter() - start
+    finally:
+        os.close(descriptor)
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit(f"{' '.join(command)} failed")
+    return elapsed
+
+
+def median_times(listed, runs, work):
+    """Median seconds of each command, by label."""
+    output = os.path.join(work, "output.txt")
+    order = random.Random(8)
+    times = {label: [] for label, _ in listed}
+    for round_number in range(WARMUP_ROUNDS + runs):
+        turns = list(listed)
+        order.shuffle(turns)
+        for label, command in turns:
+            elapsed = run_once(command, output)
+            if round_number >= WARMUP_ROUNDS:
+                times[label].append(elapsed)
+    return {label: statistics.median(values) for label, values in times.items()}
 
 
 def peak_memory(command, work):
@@ -68,7 +96,7 @@ def output_lines(command, work):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--runs", type=int, default=15)
+    parser.add_argument("--runs", type=int, default=20)
     parser.add_argument("--fixtures", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--dirlist", required=True)
@@ -85,7 +113,7 @@ def main():
     medians = {}
     for fixture in FLAT + ["tree"]:
         listed = commands(fixture, root, dirlist, floor)
-        times = median_times(fixture, listed, arguments.runs, arguments.work)
+        times = median_times(listed, arguments.runs, arguments.work)
         for label, command in listed:
             medians[(fixture, label)] = times[label]
             rows.append({
