@@ -43,7 +43,9 @@ enum : int {
 };
 
 // Readies the platform before anything else runs: on the host it maps the
-// drives and sets up the code page of the arguments and the output.
+// drives and sets up the code page of the arguments and the output (it may
+// replace the arguments, and stdout, by converting ones; null pointers
+// leave both alone).
 void StartPlatform(int* argumentCount, char*** argumentVector);
 
 // Find first: the first entry that the pattern (a path whose last component

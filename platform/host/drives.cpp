@@ -114,8 +114,9 @@ const std::string* DriveRoot(uint8_t drive)
 
 using namespace host_drive;
 
-void StartPlatform(int*, char***)
+void StartPlatform(int* argumentCount, char*** argumentVector)
 {
+    StartCodePage(argumentCount, argumentVector);
     // The width comes from the terminal's description, as on DOS, not
     // from the window size or COLUMNS that the library would put first.
     use_env(false);

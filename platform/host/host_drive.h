@@ -1,6 +1,6 @@
-// The host drive's own pieces, shared by its files: the drive map, the
-// short-name tables of host folders with their cache, and the name seam
-// between host names and DOS bytes.
+// The host drive's own pieces, shared by its files: the code page of names,
+// arguments and output, the drive map, and the short-name tables of host
+// folders with their cache.
 #ifndef DIRLIST_PLATFORM_HOST_HOST_DRIVE_H
 #define DIRLIST_PLATFORM_HOST_HOST_DRIVE_H
 
@@ -10,31 +10,78 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace host_drive {
 
+// ---- Code page -----------------------------------------------------------
+
+// Where a host character stood that code page 932 lacks: a byte that is
+// neither a character of the code page nor one a short name may hold, so
+// such a name gets an alias ('_' in its place) and a typed name holding it
+// names nothing.
+enum : unsigned char { MissingCharacter = 0xFF };
+
+// The character set host names, arguments and standard output are in: the
+// locale's, or none when DIRLIST_CODEPAGE is "off" or the locale's set is
+// code page 932 already (bytes then pass through unchanged). Sets the
+// program's locale from the environment.
+const char* HostCharset();
+
+// Converts names between code page 932 and a host character set from now
+// on; none (null, or a name of code page 932) for no conversion. False,
+// and no conversion, when iconv knows no such set.
+bool UseHostCharset(const char* charset);
+
+// Whether names are being converted.
+bool ConvertsNames();
+
+// The code-page form of a host name, that its short name is made from:
+// the name itself when it needs no conversion (ASCII, or no conversion in
+// use), else its conversion, left in converted. Each character the code
+// page lacks is a MissingCharacter.
+const char* HostToDosName(const char* hostName, std::string* converted);
+
+// The host name that code-page text (a typed path component) stands for;
+// the reverse of HostToDosName. Empty, which names nothing, when the text
+// has a character the host's set lacks.
+void DosToHostName(const char* dosName, std::string* hostName);
+
+// Replaces the arguments by their code-page forms (copies for those that
+// change) when names are converted.
+void ConvertArguments(int* argumentCount, char*** argumentVector);
+
+// A stream that writes code-page text to a descriptor in a host character
+// set, or null when iconv knows no such set. Each byte of a character the
+// set cannot show comes out as '?', so lines keep their widths.
+FILE* OpenConvertingStream(int descriptor, const char* charset);
+
+// At start: chooses the host character set; with arguments given, converts
+// them and has standard output converted (the tests pass none).
+void StartCodePage(int* argumentCount, char*** argumentVector);
+
 // ---- Names -------------------------------------------------------------
 
 // Longest short name, 8.3 with its dot, and its buffer with the terminator.
 enum : size_t { ShortNameLength = 12, ShortNameSize = 13 };
 
-// The bytes a host name's short name is made from. The identity for now;
-// the place where host names become code-page text.
-void HostToDosName(const char* hostName, std::string* dosName);
-
-// The host name that DOS bytes (a typed path component) stand for; the
-// reverse of HostToDosName.
-void DosToHostName(const char* dosName, std::string* hostName);
-
-// Whether a byte may stand in a short name as it is (letters in either
-// case, digits and the punctuation DOS accepts).
+// Whether a byte may stand in a short name as a character of its own
+// (letters in either case, digits, the punctuation DOS accepts and the
+// half-width katakana of the code page).
 bool IsShortNameCharacter(unsigned char c);
 
-// Whether a name already is a short name: 1 to 8 allowed characters,
-// optionally a dot and 1 to 3 more, nothing else.
+// Whether a byte may follow a lead byte in code page 932.
+inline bool IsTrailByte(unsigned char c)
+{
+    return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC);
+}
+
+// Whether a name already is a short name: 1 to 8 bytes of allowed
+// characters (a double-byte character counts two), optionally a dot and 1
+// to 3 bytes more, nothing else.
 bool IsValidShortName(const char* name);
 
 // ---- Folder tables ------------------------------------------------------

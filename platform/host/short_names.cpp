@@ -8,16 +8,6 @@
 
 namespace host_drive {
 
-void HostToDosName(const char* hostName, std::string* dosName)
-{
-    dosName->assign(hostName);
-}
-
-void DosToHostName(const char* dosName, std::string* hostName)
-{
-    hostName->assign(dosName);
-}
-
 // The bytes a short name may hold, as a table: the test runs for every
 // byte of every name read.
 struct ShortNameCharacters {
@@ -30,6 +20,8 @@ struct ShortNameCharacters {
             allowed[c] = allowed[c + 32] = true;
         for (const char* p = "!#$%&'()-@^_`{}~"; *p != 0; ++p)
             allowed[static_cast<unsigned char>(*p)] = true;
+        for (int c = 0xA1; c <= 0xDF; ++c)
+            allowed[c] = true;
     }
 };
 constexpr ShortNameCharacters shortNameCharacters;
@@ -39,23 +31,40 @@ bool IsShortNameCharacter(unsigned char c)
     return shortNameCharacters.allowed[c];
 }
 
+// The length of the character at p, 2 for a double-byte character, and
+// whether a short name may hold it.
+static size_t TakeCharacter(const unsigned char* p, bool* allowed)
+{
+    if (IsLeadByte(p[0]) && p[1] != 0) {
+        *allowed = IsTrailByte(p[1]);
+        return 2;
+    }
+    *allowed = IsShortNameCharacter(p[0]);
+    return 1;
+}
+
+// The bytes of the allowed characters at the start of a text.
+static size_t AllowedLength(const unsigned char* p)
+{
+    size_t length = 0;
+    bool allowed;
+    for (size_t step; (step = TakeCharacter(p + length, &allowed)), allowed;)
+        length += step;
+    return length;
+}
+
 bool IsValidShortName(const char* name)
 {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(name);
-    size_t base = 0;
-    while (IsShortNameCharacter(p[base]))
-        ++base;
+    size_t base = AllowedLength(p);
     if (base < 1 || base > 8)
         return false;
     if (p[base] == 0)
         return true;
     if (p[base] != '.')
         return false;
-    p += base + 1;
-    size_t extension = 0;
-    while (IsShortNameCharacter(p[extension]))
-        ++extension;
-    return extension >= 1 && extension <= 3 && p[extension] == 0;
+    size_t extension = AllowedLength(p + base + 1);
+    return extension >= 1 && extension <= 3 && p[base + 1 + extension] == 0;
 }
 
 static unsigned char Upper(unsigned char c)
@@ -146,6 +155,26 @@ static void SortByHostName(const NameTable& table, std::vector<uint32_t>* slots)
         (*slots)[i] = keys[i].slot;
 }
 
+// Upper-cases a text of at most ShortNameLength bytes into out, double-byte
+// characters unchanged; false when it is longer.
+static bool CopyUpper(char* out, const char* text)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    size_t length = 0;
+    while (*p != 0) {
+        size_t step = IsLeadByte(*p) && p[1] != 0 ? 2 : 1;
+        if (length + step > ShortNameLength)
+            return false;
+        out[length] = static_cast<char>(step == 1 ? Upper(*p) : *p);
+        if (step == 2)
+            out[length + 1] = static_cast<char>(p[1]);
+        length += step;
+        p += step;
+    }
+    out[length] = 0;
+    return true;
+}
+
 namespace {
 
 // The next number to try for one stem, extension and number width, so
@@ -169,14 +198,6 @@ enum : uint8_t { NeedsAlias = 0, Kept = 1 };
 
 Work work;
 
-// Upper-cases a valid short name into its slot.
-void CopyUpper(char* out, const char* name)
-{
-    size_t i = 0;
-    for (; name[i] != 0; ++i)
-        out[i] = static_cast<char>(Upper(static_cast<unsigned char>(name[i])));
-    out[i] = 0;
-}
 
 // The counter of a key, made at 0 when it is new.
 Counter* CounterFor(const char* key)
@@ -216,36 +237,68 @@ void Compose(char* out, const char* stem, size_t length, const char* tail, const
 
 // Makes the numbered alias of one name: the base's allowed characters in
 // upper case (others '_', blanks and dots dropped), cut to leave room for
-// "~N", and the first three allowed characters after the last dot. Leading
-// dots do not start an extension. False when the numbers run out.
+// "~N", and the first three bytes of allowed characters after the last
+// dot. Leading dots do not start an extension; a double-byte character is
+// never cut in two. False when the numbers run out.
 bool MakeAlias(NameTable* table, size_t slot, const char* dosName)
 {
     auto shortOf = [table](uint32_t index) { return static_cast<const char*>(table->slots[index].shortName); };
     const unsigned char* p = reinterpret_cast<const unsigned char*>(dosName);
     while (*p == '.')
         ++p;
-    const unsigned char* dot = reinterpret_cast<const unsigned char*>(strrchr(reinterpret_cast<const char*>(p), '.'));
-    const unsigned char* baseEnd = dot != nullptr ? dot : p + strlen(reinterpret_cast<const char*>(p));
+    // The last dot, a character at a time: the second byte of a double-byte
+    // character is none.
+    const unsigned char* dot = nullptr;
+    const unsigned char* end = p;
+    bool allowed;
+    for (; *end != 0; end += TakeCharacter(end, &allowed))
+        if (*end == '.')
+            dot = end;
+    const unsigned char* baseEnd = dot != nullptr ? dot : end;
 
-    char stem[8];
+    char stem[6];
+    bool startsCharacter[7] = {};  // at each byte of the stem, and at its end
     size_t stemLength = 0;
-    for (const unsigned char* q = p; q < baseEnd && stemLength < 6; ++q) {
-        if (*q == ' ' || *q == '.')
+    for (const unsigned char* q = p; q < baseEnd;) {
+        size_t step = TakeCharacter(q, &allowed);
+        if (*q == ' ' || *q == '.') {
+            q += step;
             continue;
-        stem[stemLength++] = IsShortNameCharacter(*q) ? static_cast<char>(Upper(*q)) : '_';
+        }
+        size_t width = allowed ? step : 1;
+        if (stemLength + width > sizeof stem)
+            break;
+        startsCharacter[stemLength] = true;
+        if (!allowed)
+            stem[stemLength] = '_';
+        else if (step == 1)
+            stem[stemLength] = static_cast<char>(Upper(*q));
+        else
+            memcpy(stem + stemLength, q, 2);
+        stemLength += width;
+        q += step;
     }
+    startsCharacter[stemLength] = true;
     char extension[4];
     size_t extensionLength = 0;
     if (dot != nullptr)
-        for (const unsigned char* q = dot + 1; *q != 0 && extensionLength < 3; ++q)
-            if (IsShortNameCharacter(*q))
-                extension[extensionLength++] = static_cast<char>(Upper(*q));
+        for (const unsigned char* q = dot + 1; *q != 0 && extensionLength < 3;) {
+            size_t step = TakeCharacter(q, &allowed);
+            if (allowed && extensionLength + step > 3)
+                break;
+            if (allowed)
+                for (size_t i = 0; i < step; ++i)
+                    extension[extensionLength++] = static_cast<char>(step == 1 ? Upper(q[i]) : q[i]);
+            q += step;
+        }
     extension[extensionLength] = 0;
 
     uint32_t low = 1;
     for (int digits = 1; digits <= 7; ++digits, low *= 10) {
         uint32_t high = low * 10;
         size_t cut = std::min(stemLength, static_cast<size_t>(7 - digits));
+        if (!startsCharacter[cut])
+            --cut;
         // One counter per stem, width and extension: "LONGFI~1.TXT" stands
         // for every "LONGFI~N.TXT" with a one-digit N.
         char key[ShortNameSize];
@@ -279,10 +332,7 @@ void AssignShortNames(NameTable* table)
     size_t count = table->slots.size();
     // The DOS form of a name, made again where it is needed rather than
     // kept for the whole folder.
-    auto dosOf = [table](size_t i) {
-        HostToDosName(table->HostName(i), &work.dosName);
-        return work.dosName.c_str();
-    };
+    auto dosOf = [table](size_t i) { return HostToDosName(table->HostName(i), &work.dosName); };
     auto shortOf = [table](uint32_t index) { return static_cast<const char*>(table->slots[index].shortName); };
 
     table->byHost.clear();
@@ -332,20 +382,7 @@ size_t AliasesTried()
 long FindShortName(const NameTable& table, const char* component)
 {
     char key[ShortNameSize];
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(component);
-    size_t length = 0;
-    while (*p != 0) {
-        size_t step = IsLeadByte(*p) && p[1] != 0 ? 2 : 1;
-        if (length + step > ShortNameLength)
-            return -1;
-        key[length] = static_cast<char>(step == 1 ? Upper(*p) : *p);
-        if (step == 2)
-            key[length + 1] = static_cast<char>(p[1]);
-        length += step;
-        p += step;
-    }
-    key[length] = 0;
-    if (length == 0)
+    if (!CopyUpper(key, component) || key[0] == 0)
         return -1;
     auto shortOf = [&table](uint32_t index) { return static_cast<const char*>(table.slots[index].shortName); };
     return FindIndex(table.byShort, key, shortOf);

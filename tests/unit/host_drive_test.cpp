@@ -3,6 +3,7 @@
 // services the lister calls.
 #include <dirent.h>
 #include <fcntl.h>
+#include <iconv.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -67,9 +68,27 @@ const Found* Entry(const std::vector<Found>& entries, const std::string& name)
     return nullptr;
 }
 
-// Short names the assignment gives a folder of these host names, by host name.
+// UTF-8 text in code page 932, as DOS holds it.
+std::string Sjis(const std::string& utf8)
+{
+    iconv_t conversion = iconv_open("CP932", "UTF-8");
+    EXPECT_NE(conversion, reinterpret_cast<iconv_t>(-1));
+    std::string out(utf8.size() * 2 + 1, '\0');
+    char* in = const_cast<char*>(utf8.data());
+    size_t inLeft = utf8.size();
+    char* at = &out[0];
+    size_t outLeft = out.size();
+    EXPECT_NE(iconv(conversion, &in, &inLeft, &at, &outLeft), static_cast<size_t>(-1)) << utf8;
+    iconv_close(conversion);
+    out.resize(static_cast<size_t>(at - out.data()));
+    return out;
+}
+
+// Short names the assignment gives a folder of these host names, by host
+// name, the names taken as UTF-8 text.
 std::vector<std::string> ShortNames(const std::vector<std::string>& hostNames)
 {
+    EXPECT_TRUE(host_drive::UseHostCharset("UTF-8"));
     host_drive::NameTable table;
     for (auto& name : hostNames)
         host_drive::AddName(&table, name.c_str(), name.size());
@@ -101,6 +120,8 @@ protected:
             unsetenv(Variable(letter).c_str());
         unsetenv("TZ");
         tzset();
+        unsetenv("LC_ALL");
+        unsetenv("DIRLIST_CODEPAGE");
     }
 
     static std::string Variable(char letter) { return std::string("DIRLIST_DRIVE_") + letter; }
@@ -176,7 +197,7 @@ TEST(ShortNames, FollowTheAliasRules)
         {".bashrc", "BASHRC~1"},               // a leading dot starts no extension
         {".config.json", "CONFIG~1.JSO"},
         {"a.t+x", "A~1.TX"},                   // illegal characters of the extension skipped
-        {"caf\xc3\xa9.txt", "CAF__~1.TXT"},   // bytes from 0x80 up are not legal yet
+        {"caf\xc3\xa9.txt", "CAF_~1.TXT"},    // the code page has no e acute
         {"...", "~1"},
         {"two.dots.c", "TWODOT~1.C"},
     };
@@ -269,6 +290,126 @@ TEST(ShortNames, LookUpByShortNameIgnoringCaseOrByExactHostName)
     EXPECT_EQ(host_drive::FindHostName(table, "makefile"), 3);
     EXPECT_EQ(host_drive::FindHostName(table, "MAKEFILE"), -1);
     EXPECT_EQ(host_drive::FindHostName(table, "long folder"), -1);
+}
+
+TEST(ShortNames, InTheCodePageCountBytesAndNeverSplitACharacter)
+{
+    struct Case {
+        const char* host;
+        const char* shortName;  // in UTF-8, as the table holds it in code page 932
+    };
+    const Case cases[] = {
+        {"日本.txt", "日本.TXT"},                      // a valid 8.3 name in the code page is kept
+        {"abcdef日.txt", "ABCDEF日.TXT"},              // eight bytes
+        {"abcdefg日.txt", "ABCDEF~1.TXT"},             // nine
+        {"a.日", "A.日"},                              // an extension of two bytes
+        {"a.日本", "A~1.日"},                          // four: the second character does not fit
+        {"ﾃｽﾄﾌｧｲﾙ1.txt", "ﾃｽﾄﾌｧｲﾙ1.TXT"},              // half-width katakana are one byte each
+        {"ﾃｽﾄﾌｧｲﾙ12.txt", "ﾃｽﾄﾌｧｲ~1.TXT"},
+        {"日本語のファイル.txt", "日本語~1.TXT"},      // too long in the code page
+        {"ファイル名", "ファイ~1"},                    // five characters, ten bytes
+        {"aファイル名", "Aファ~1"},                    // the third character would pass six bytes
+        {"abcde日本.txt", "ABCDE~1.TXT"},
+        {"表.txt", "表.TXT"},                          // a second byte that is a backslash
+        {"ヂa.txt", "ヂA.TXT"},                        // a second byte that is a lower-case letter
+        {"é.txt", "_~1.TXT"},                          // characters the code page lacks
+        {"漢é字.c", "漢_字~1.C"},
+        {"¥100.txt", "_100~1.TXT"},                    // the yen sign is not the backslash
+        {"x‾", "X_~1"},                                // nor the overline the tilde
+    };
+    std::vector<std::string> hosts;
+    for (auto& c : cases)
+        hosts.push_back(c.host);
+    std::vector<std::string> shortNames = ShortNames(hosts);
+    for (size_t i = 0; i < hosts.size(); ++i)
+        EXPECT_EQ(shortNames[i], Sjis(cases[i].shortName)) << "host name " << cases[i].host;
+    // The second bytes stay as they were: not folded, not taken for separators.
+    EXPECT_EQ(shortNames[11], "\x95\x5c.TXT");
+    EXPECT_EQ(shortNames[12], "\x83\x61" "A.TXT");
+}
+
+TEST(ShortNames, ANumberOfTwoDigitsCutsBeforeADoubleByteCharacter)
+{
+    std::vector<std::string> hosts;
+    for (int i = 0; i < 10; ++i)
+        hosts.push_back("漢字漢字漢字" + std::to_string(i) + ".txt");
+    for (int i = 0; i < 10; ++i)
+        hosts.push_back("ﾃｽﾄﾌｧｲﾙ" + std::to_string(i) + "0.txt");
+    std::vector<std::string> shortNames = ShortNames(hosts);
+    EXPECT_EQ(shortNames[0], Sjis("漢字漢~1.TXT"));
+    EXPECT_EQ(shortNames[8], Sjis("漢字漢~9.TXT"));
+    EXPECT_EQ(shortNames[9], Sjis("漢字~10.TXT"));   // not five bytes: 漢 would be split
+    EXPECT_EQ(shortNames[19], Sjis("ﾃｽﾄﾌｧ~10.TXT"));  // five single bytes
+}
+
+TEST(ShortNames, LookUpFoldsOnlyTheSingleByteLetters)
+{
+    ASSERT_TRUE(host_drive::UseHostCharset("UTF-8"));
+    host_drive::NameTable table;
+    for (const char* name : {"ヂa.txt", "アa.txt", "ｱa.txt", "日本語のファイル.txt"})
+        host_drive::AddName(&table, name, strlen(name));
+    host_drive::AssignShortNames(&table);
+    EXPECT_EQ(host_drive::FindShortName(table, Sjis("ヂa.TXT").c_str()), 0);
+    EXPECT_EQ(host_drive::FindShortName(table, Sjis("アA.txt").c_str()), 1);
+    EXPECT_EQ(host_drive::FindShortName(table, Sjis("ｱA.txt").c_str()), 2);
+    EXPECT_EQ(host_drive::FindShortName(table, Sjis("日本語~1.txt").c_str()), 3);
+    // ア is 0x83 0x41 and ヂ 0x83 0x61: folding the second byte would mix them up.
+    EXPECT_EQ(host_drive::FindShortName(table, "\x83\x41\x41.TXT"), 1);
+    EXPECT_EQ(host_drive::FindShortName(table, "\x83\x61\x41.TXT"), 0);
+    EXPECT_EQ(host_drive::FindShortName(table, "\x83\x41\x41\x41.TXT"), -1);
+}
+
+TEST(CodePage, HostNamesConvertBothWays)
+{
+    ASSERT_TRUE(host_drive::UseHostCharset("UTF-8"));
+    EXPECT_TRUE(host_drive::ConvertsNames());
+    std::string converted;
+    const char* ascii = "readme.txt";
+    EXPECT_EQ(host_drive::HostToDosName(ascii, &converted), ascii);  // ASCII is taken as it is
+    struct Case {
+        std::string host;
+        std::string dos;
+    };
+    const std::string missing(1, static_cast<char>(host_drive::MissingCharacter));
+    const Case cases[] = {
+        {"日本.txt", "\x93\xfa\x96\x7b.txt"},
+        {"ソ", "\x83\x5c"},
+        {"ｱ", "\xb1"},
+        {"caf\xc3\xa9", "caf" + missing},
+        {"\xc2\xa5", missing},             // the yen sign
+        {"a\xff\xfe" "b", "a" + missing + missing + "b"},  // bytes that are no UTF-8
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(std::string(host_drive::HostToDosName(c.host.c_str(), &converted)), c.dos) << c.host;
+        std::string back;
+        host_drive::DosToHostName(c.dos.c_str(), &back);
+        EXPECT_EQ(back, c.dos.find(missing) == std::string::npos ? c.host : "") << c.host;
+    }
+    // Code page 932 under its names, and no conversion: bytes pass through.
+    for (const char* none : std::initializer_list<const char*>{"CP932", "SHIFT_JIS", "Windows-31J", "sjis", nullptr}) {
+        ASSERT_TRUE(host_drive::UseHostCharset(none));
+        EXPECT_FALSE(host_drive::ConvertsNames());
+        EXPECT_STREQ(host_drive::HostToDosName("日本", &converted), "日本");
+    }
+    EXPECT_FALSE(host_drive::UseHostCharset("NO-SUCH-CHARSET"));
+    EXPECT_FALSE(host_drive::ConvertsNames());
+}
+
+TEST(CodePage, ArgumentsBecomeCodePageText)
+{
+    ASSERT_TRUE(host_drive::UseHostCharset("UTF-8"));
+    char program[] = "dirlist";
+    char japanese[] = "日本語\\*.*";
+    char plain[] = "-l";
+    char* vector[] = {program, japanese, plain, nullptr};
+    int count = 3;
+    char** arguments = vector;
+    host_drive::ConvertArguments(&count, &arguments);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(arguments[0], program);
+    EXPECT_EQ(std::string(arguments[1]), Sjis("日本語\\*.*"));
+    EXPECT_EQ(arguments[2], plain);
+    EXPECT_EQ(arguments[3], nullptr);
 }
 
 // ---- Entries ------------------------------------------------------------
@@ -689,6 +830,143 @@ TEST_F(HostDrive, TheTerminalTestAsksStandardOutput)
         close(fd);
     EXPECT_TRUE(onTerminal);
     EXPECT_FALSE(onFile);
+}
+
+// ---- Japanese names ---------------------------------------------------------
+
+TEST_F(HostDrive, CodePagePathsResolveToTheirUtf8HostNames)
+{
+    Folder("日本語のフォルダ/ソ");
+    File("日本語のフォルダ/ソ/中身.txt");
+    File("日本語のフォルダ/ソ/ｶﾅ");
+    setenv("LC_ALL", "C.UTF-8", 1);
+    Start({{'C', ""}}, "日本語のフォルダ/ソ");
+    struct Case {
+        const char* pattern;  // in UTF-8, given in code page 932
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"C:\\*.*", {"日本語~1"}},
+        {"C:\\日本語のフォルダ\\*.*", {".", "..", "ソ"}},             // the host name, converted back
+        {"C:\\日本語~1\\ソ\\*.*", {".", "..", "ｶﾅ", "中身.TXT"}},   // ソ ends in a backslash byte
+        {"c:\\日本語のフォルダ\\ソ\\中身.txt", {"中身.TXT"}},
+        {"C:\\日本語~1\\ソ\\*.TXT", {"中身.TXT"}},
+        {"..\\ソ\\ｶﾅ", {"ｶﾅ"}},                                      // from the current directory
+        {"C:\\日本語のフォルダ\\ソフ\\*.*", {}},
+    };
+    for (auto& c : cases) {
+        std::vector<std::string> names = Names(List(Sjis(c.pattern).c_str(), 0x10));
+        std::sort(names.begin(), names.end());
+        std::vector<std::string> expected;
+        for (auto& name : c.names)
+            expected.push_back(Sjis(name));
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(names, expected) << c.pattern;
+    }
+    EXPECT_EQ(CurrentDirectory(3), Sjis("日本語~1\\ソ"));
+    EXPECT_EQ(Full(Sjis("..\\ソ\\x").c_str()), Sjis("C:\\日本語~1\\ソ\\x"));
+}
+
+TEST_F(HostDrive, TheLocaleChoosesTheConversionAndTheSettingTurnsItOff)
+{
+    Folder("日本");
+    File("日本/x");
+    const std::string converted = Sjis("日本");
+    struct Case {
+        const char* locale;
+        const char* setting;
+        std::string shortName;  // of 日本, as the search gives it
+        std::string typed;      // a path to the folder by its host name, as the lister would get it
+        std::vector<std::string> inside;
+    };
+    const Case cases[] = {
+        {"C.UTF-8", nullptr, converted, "C:\\" + converted + "\\*.*", {"X"}},
+        {"C.UTF-8", "off", "日本", "C:\\日本\\*.*", {"X"}},  // the host bytes, as they are
+        {"C.UTF-8", "OFF", "日本", "C:\\日本\\*.*", {"X"}},
+        {"C", nullptr, "______~1", "C:\\" + converted + "\\*.*", {}},  // ASCII has no such characters
+        // A locale the system need not have still names its character set.
+        {"ja_JP.UTF-8", nullptr, converted, "C:\\" + converted + "\\*.*", {"X"}},
+    };
+    for (auto& c : cases) {
+        setenv("LC_ALL", c.locale, 1);
+        if (c.setting != nullptr)
+            setenv("DIRLIST_CODEPAGE", c.setting, 1);
+        else
+            unsetenv("DIRLIST_CODEPAGE");
+        Start({{'C', ""}});
+        EXPECT_EQ(Names(List("C:\\*.*", 0x10)), (std::vector<std::string>{c.shortName})) << c.locale;
+        EXPECT_EQ(Names(List(c.typed.c_str(), 0)), c.inside) << c.locale;
+    }
+}
+
+// What a converting stream writes to a file, given its input in pieces,
+// each written and flushed on its own.
+std::string Converted(const char* charset, const std::vector<std::string>& pieces)
+{
+    FILE* file = tmpfile();
+    FILE* stream = host_drive::OpenConvertingStream(fileno(file), charset);
+    EXPECT_NE(stream, nullptr);
+    for (auto& piece : pieces) {
+        EXPECT_EQ(fwrite(piece.data(), 1, piece.size(), stream), piece.size());
+        EXPECT_EQ(fflush(stream), 0);
+    }
+    EXPECT_EQ(fclose(stream), 0);
+    std::string out;
+    char buffer[4096];
+    lseek(fileno(file), 0, SEEK_SET);
+    for (ssize_t got; (got = read(fileno(file), buffer, sizeof buffer)) > 0;)
+        out.append(buffer, static_cast<size_t>(got));
+    fclose(file);
+    return out;
+}
+
+TEST(ConvertingStream, WritesTheHostCharacterSet)
+{
+    struct Case {
+        const char* charset;
+        std::vector<std::string> pieces;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"UTF-8", {Sjis("日本語 ｶﾀｶﾅ.txt\n")}, "日本語 ｶﾀｶﾅ.txt\n"},
+        {"UTF-8", {"\x83", "\x41", "\x83\x5c\x93", "\xfa\n"}, "アソ日\n"},  // characters split across writes
+        {"UTF-8", {"a\x83\n"}, "a?\n"},            // a lead byte without its second byte
+        {"UTF-8", {"\x83", "\n"}, "?\n"},
+        {"UTF-8", {"\x85\x40|\xff|\x80\n"}, "??|?|?\n"},  // no characters of the code page
+        {"ANSI_X3.4-1968", {Sjis("日本a ｱ\n")}, "????a ?\n"},  // every byte the set cannot show is a '?'
+        {"UTF-8", {"\x83"}, "?"},                   // a lead byte at the very end
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(Converted(c.charset, c.pieces), c.out) << c.charset << " " << c.pieces[0];
+
+    // Large writes, mixed, in pieces that split characters anywhere.
+    std::string text;
+    std::string expected;
+    for (int i = 0; i < 20000; ++i) {
+        text += Sjis("日本語ｶﾅ") + "abc\n";
+        expected += "日本語ｶﾅabc\n";
+    }
+    std::vector<std::string> pieces;
+    for (size_t at = 0, size = 1; at < text.size(); at += size, size = size * 7 % 100003 + 1)
+        pieces.push_back(text.substr(at, size));
+    EXPECT_EQ(Converted("UTF-8", pieces), expected);
+    EXPECT_EQ(Converted("UTF-8", {text}), expected);
+}
+
+TEST(ConvertingStream, AFailedWriteIsAnErrorOfTheStream)
+{
+    int full = open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    for (std::string text : {std::string("plain\n"), Sjis("日本\n")}) {
+        FILE* stream = host_drive::OpenConvertingStream(full, "UTF-8");
+        ASSERT_NE(stream, nullptr);
+        fputs(text.c_str(), stream);
+        EXPECT_NE(fflush(stream), 0) << text;
+        EXPECT_TRUE(ferror(stream)) << text;
+        fclose(stream);
+    }
+    close(full);
+    EXPECT_EQ(host_drive::OpenConvertingStream(1, "NO-SUCH-CHARSET"), nullptr);
 }
 
 // ---- The short-name cache -------------------------------------------------

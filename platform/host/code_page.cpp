@@ -1,0 +1,451 @@
+// The DOS side of the host drive speaks code page 932 (Shift-JIS); the host
+// speaks the character set of its locale. Host names, the arguments typed
+// and standard output are converted between the two here, with iconv.
+#include <errno.h>
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/host/host_drive.h"
+#include "platform/sjis.h"
+
+namespace host_drive {
+
+namespace {
+
+const iconv_t NoConversion = reinterpret_cast<iconv_t>(-1);
+
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+const char UnicodeCharset[] = "UTF-32LE";
+#else
+const char UnicodeCharset[] = "UTF-32BE";
+#endif
+const char DosCharset[] = "CP932";
+
+// The conversions of names. All three are open, or none is and names pass
+// through unchanged. Host names go by way of Unicode, where a character
+// that code page 932 lacks, or only stands in for with an ASCII character
+// (the yen sign as the backslash), can be told one at a time.
+struct NameConversions {
+    iconv_t hostToUnicode = NoConversion;
+    iconv_t unicodeToDos = NoConversion;
+    iconv_t dosToHost = NoConversion;
+    std::vector<uint32_t> unicode;  // work area, kept from name to name
+};
+NameConversions names;
+
+void CloseConversion(iconv_t* conversion)
+{
+    if (*conversion != NoConversion)
+        iconv_close(*conversion);
+    *conversion = NoConversion;
+}
+
+// Whether a text holds bytes below 0x80 only; its length goes to length.
+bool IsAscii(const char* text, size_t* length)
+{
+    unsigned char seen = 0;
+    size_t at = 0;
+    for (; text[at] != 0; ++at)
+        seen |= static_cast<unsigned char>(text[at]);
+    *length = at;
+    return seen < 0x80;
+}
+
+// Host text to Unicode into names.unicode; a byte that starts no character
+// of the host's set becomes U+FFFF, which code page 932 lacks.
+void HostToUnicode(const char* text, size_t length)
+{
+    std::vector<uint32_t>& unicode = names.unicode;
+    unicode.resize(length + 1);
+    char* in = const_cast<char*>(text);
+    size_t inLeft = length;
+    char* out = reinterpret_cast<char*>(unicode.data());
+    size_t outLeft = unicode.size() * sizeof(uint32_t);
+    iconv(names.hostToUnicode, nullptr, nullptr, nullptr, nullptr);
+    while (inLeft > 0) {
+        if (iconv(names.hostToUnicode, &in, &inLeft, &out, &outLeft) != static_cast<size_t>(-1))
+            break;
+        size_t done = static_cast<size_t>(out - reinterpret_cast<char*>(unicode.data())) / sizeof(uint32_t);
+        if (errno == E2BIG || outLeft < sizeof(uint32_t)) {
+            unicode.resize(unicode.size() * 2);
+        } else {
+            unicode[done++] = 0xFFFF;
+            ++in;
+            --inLeft;
+        }
+        out = reinterpret_cast<char*>(unicode.data() + done);
+        outLeft = (unicode.size() - done) * sizeof(uint32_t);
+    }
+    unicode.resize(static_cast<size_t>(out - reinterpret_cast<char*>(unicode.data())) / sizeof(uint32_t));
+}
+
+// Appends code points to a code-page text, each that code page 932 lacks
+// as MissingCharacter. Returns how many ASCII characters it wrote, so the
+// caller can tell an ASCII stand-in from the real one.
+size_t UnicodeToDos(const uint32_t* unicode, size_t count, std::string* dos)
+{
+    size_t start = dos->size();
+    dos->resize(start + count * 2 + 1);
+    char* in = reinterpret_cast<char*>(const_cast<uint32_t*>(unicode));
+    size_t inLeft = count * sizeof(uint32_t);
+    char* out = &(*dos)[start];
+    size_t outLeft = dos->size() - start;
+    iconv(names.unicodeToDos, nullptr, nullptr, nullptr, nullptr);
+    while (inLeft > 0 && iconv(names.unicodeToDos, &in, &inLeft, &out, &outLeft) == static_cast<size_t>(-1)) {
+        if (errno == E2BIG || outLeft == 0) {
+            size_t written = static_cast<size_t>(out - dos->data());
+            dos->resize(dos->size() * 2);
+            out = &(*dos)[written];
+            outLeft = dos->size() - written;
+            continue;
+        }
+        *out++ = static_cast<char>(MissingCharacter);
+        --outLeft;
+        in += sizeof(uint32_t);
+        inLeft -= sizeof(uint32_t);
+    }
+    dos->resize(static_cast<size_t>(out - dos->data()));
+    size_t ascii = 0;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(dos->data());
+    for (size_t at = start; at < dos->size(); at += IsLeadByte(p[at]) ? 2 : 1)
+        ascii += p[at] < 0x80;
+    return ascii;
+}
+
+// The code-page form of a host text, each character that code page 932
+// lacks as MissingCharacter.
+void ConvertToDos(const char* text, size_t length, std::string* dos)
+{
+    dos->clear();
+    HostToUnicode(text, length);
+    const std::vector<uint32_t>& unicode = names.unicode;
+    size_t ascii = 0;
+    for (uint32_t c : unicode)
+        ascii += c < 0x80;
+    if (UnicodeToDos(unicode.data(), unicode.size(), dos) == ascii)
+        return;
+    // Some character came out as an ASCII one that it is not: again one
+    // character at a time, such ones missing.
+    dos->clear();
+    for (uint32_t c : unicode) {
+        size_t before = dos->size();
+        if (c >= 0x80 && UnicodeToDos(&c, 1, dos) != 0) {
+            dos->resize(before);
+            dos->push_back(static_cast<char>(MissingCharacter));
+        } else if (c < 0x80) {
+            dos->push_back(static_cast<char>(c));
+        }
+    }
+}
+
+// Whether a character set is code page 932 under another of its names, or
+// Shift-JIS, whose bytes the program reads alike.
+bool IsCodePage932(const char* charset)
+{
+    char name[32];
+    size_t length = 0;
+    for (const char* p = charset; *p != 0; ++p) {
+        if (*p == '-' || *p == '_')
+            continue;
+        if (length + 1 == sizeof name)
+            return false;
+        name[length++] = static_cast<char>(*p >= 'a' && *p <= 'z' ? *p - 32 : *p);
+    }
+    name[length] = 0;
+    for (const char* known : {"CP932", "MS932", "WINDOWS31J", "CSWINDOWS31J", "IBM932", "IBM943", "SJIS",
+                              "SHIFTJIS", "CSSHIFTJIS", "MSKANJI", "SJISWIN", "SJISOPEN"})
+        if (strcmp(name, known) == 0)
+            return true;
+    return false;
+}
+
+// ---- Standard output ----------------------------------------------------
+
+// A stream that takes code-page text and writes it to a descriptor in the
+// host's set. Every byte of a character the host's set cannot show comes
+// out as '?', so a line keeps its width in columns.
+struct OutputStream {
+    int descriptor;
+    iconv_t dosToHost;
+    bool haveLead;  // the last write ended in a lead byte, kept for the next
+    unsigned char lead;
+    size_t used;  // bytes waiting in out
+    char out[16384];
+    char buffer[65536];  // the stream's own buffer
+};
+
+bool WriteAll(int descriptor, const char* data, size_t size)
+{
+    while (size > 0) {
+        ssize_t written = write(descriptor, data, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+bool Drain(OutputStream* stream)
+{
+    bool written = WriteAll(stream->descriptor, stream->out, stream->used);
+    stream->used = 0;
+    return written;
+}
+
+bool Append(OutputStream* stream, const char* data, size_t size)
+{
+    if (stream->used + size > sizeof stream->out && !Drain(stream))
+        return false;
+    if (size > sizeof stream->out)
+        return WriteAll(stream->descriptor, data, size);
+    memcpy(stream->out + stream->used, data, size);
+    stream->used += size;
+    return true;
+}
+
+// The length of the character at p, of the text up to end: 2 for a lead
+// byte with a byte that may follow it, else 1.
+size_t CharacterLength(const unsigned char* p, const unsigned char* end)
+{
+    return IsLeadByte(p[0]) && p + 1 < end && IsTrailByte(p[1]) ? 2 : 1;
+}
+
+// Converts whole characters, none of them ASCII but as a second byte.
+bool ConvertSpan(OutputStream* stream, const unsigned char* begin, const unsigned char* end)
+{
+    char* in = reinterpret_cast<char*>(const_cast<unsigned char*>(begin));
+    size_t inLeft = static_cast<size_t>(end - begin);
+    iconv(stream->dosToHost, nullptr, nullptr, nullptr, nullptr);
+    while (inLeft > 0) {
+        if (stream->used + 16 > sizeof stream->out && !Drain(stream))
+            return false;
+        char* out = stream->out + stream->used;
+        size_t outLeft = sizeof stream->out - stream->used;
+        size_t result = iconv(stream->dosToHost, &in, &inLeft, &out, &outLeft);
+        stream->used = static_cast<size_t>(out - stream->out);
+        if (result != static_cast<size_t>(-1) || errno == E2BIG)
+            continue;
+        const unsigned char* at = reinterpret_cast<const unsigned char*>(in);
+        size_t length = CharacterLength(at, end);
+        if (!Append(stream, "??", length))
+            return false;
+        in += length;
+        inLeft -= length;
+    }
+    return true;
+}
+
+ssize_t WriteStream(void* cookie, const char* data, size_t size)
+{
+    OutputStream* stream = static_cast<OutputStream*>(cookie);
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(data);
+    const unsigned char* end = p + size;
+    if (size == 0)
+        return 0;
+    if (stream->haveLead) {
+        stream->haveLead = false;
+        unsigned char pair[2] = {stream->lead, p[0]};
+        size_t length = CharacterLength(pair, pair + 2);
+        if (!ConvertSpan(stream, pair, pair + length))
+            return -1;
+        p += length - 1;
+    }
+    while (p < end) {
+        const unsigned char* start = p;
+        while (p < end && *p < 0x80)
+            ++p;
+        // Text that is ASCII to the end of the write goes out as it is.
+        const char* run = reinterpret_cast<const char*>(start);
+        size_t runLength = static_cast<size_t>(p - start);
+        if (runLength > 0
+            && !(stream->used == 0 && p == end ? WriteAll(stream->descriptor, run, runLength)
+                                               : Append(stream, run, runLength)))
+            return -1;
+        start = p;
+        while (p < end && *p >= 0x80) {
+            if (IsLeadByte(*p) && p + 1 == end) {
+                // The rest of the character comes with the next write.
+                stream->haveLead = true;
+                stream->lead = *p;
+                break;
+            }
+            p += CharacterLength(p, end);
+        }
+        if (p > start && !ConvertSpan(stream, start, p))
+            return -1;
+        if (stream->haveLead)
+            break;
+    }
+    if (stream->used > 0 && !Drain(stream))
+        return -1;
+    return static_cast<ssize_t>(size);
+}
+
+int CloseStream(void* cookie)
+{
+    OutputStream* stream = static_cast<OutputStream*>(cookie);
+    // A lead byte with nothing after it stands for no character.
+    bool written = !stream->haveLead || WriteAll(stream->descriptor, "?", 1);
+    iconv_close(stream->dosToHost);
+    delete stream;
+    return written ? 0 : -1;
+}
+
+// The arguments after conversion, for the rest of the run.
+std::vector<std::string> convertedArguments;
+std::vector<char*> argumentPointers;
+
+}  // namespace
+
+const char* HostCharset()
+{
+    const char* setting = getenv("DIRLIST_CODEPAGE");
+    if (setting != nullptr && strcasecmp(setting, "off") == 0)
+        return nullptr;
+    const char* charset = nullptr;
+    if (setlocale(LC_ALL, "") != nullptr || setlocale(LC_CTYPE, "") != nullptr) {
+        charset = nl_langinfo(CODESET);
+    } else {
+        // A locale the system lacks still names the terminal's set, as in
+        // ja_JP.UTF-8: the part after the dot.
+        static char named[64];
+        for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+            const char* value = getenv(variable);
+            if (value == nullptr || value[0] == 0)
+                continue;
+            const char* dot = strchr(value, '.');
+            size_t length = dot == nullptr ? 0 : strcspn(dot + 1, "@");
+            if (length > 0 && length < sizeof named) {
+                memcpy(named, dot + 1, length);
+                named[length] = 0;
+                charset = named;
+            }
+            break;
+        }
+        if (charset == nullptr)
+            charset = nl_langinfo(CODESET);
+    }
+    return charset == nullptr || charset[0] == 0 || IsCodePage932(charset) ? nullptr : charset;
+}
+
+bool UseHostCharset(const char* charset)
+{
+    CloseConversion(&names.hostToUnicode);
+    CloseConversion(&names.unicodeToDos);
+    CloseConversion(&names.dosToHost);
+    if (charset == nullptr || IsCodePage932(charset))
+        return true;
+    names.hostToUnicode = iconv_open(UnicodeCharset, charset);
+    names.unicodeToDos = iconv_open(DosCharset, UnicodeCharset);
+    names.dosToHost = iconv_open(charset, DosCharset);
+    if (names.hostToUnicode != NoConversion && names.unicodeToDos != NoConversion && names.dosToHost != NoConversion)
+        return true;
+    CloseConversion(&names.hostToUnicode);
+    CloseConversion(&names.unicodeToDos);
+    CloseConversion(&names.dosToHost);
+    return false;
+}
+
+bool ConvertsNames()
+{
+    return names.dosToHost != NoConversion;
+}
+
+const char* HostToDosName(const char* hostName, std::string* converted)
+{
+    size_t length;
+    if (!ConvertsNames() || IsAscii(hostName, &length))
+        return hostName;
+    ConvertToDos(hostName, length, converted);
+    return converted->c_str();
+}
+
+void DosToHostName(const char* dosName, std::string* hostName)
+{
+    size_t length;
+    if (!ConvertsNames() || IsAscii(dosName, &length)) {
+        hostName->assign(dosName);
+        return;
+    }
+    hostName->resize(length * 4 + 1);
+    char* in = const_cast<char*>(dosName);
+    size_t inLeft = length;
+    char* out = &(*hostName)[0];
+    size_t outLeft = hostName->size();
+    iconv(names.dosToHost, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(names.dosToHost, &in, &inLeft, &out, &outLeft) == static_cast<size_t>(-1) || inLeft != 0) {
+        // No host name is empty: what the host's set cannot hold names nothing.
+        hostName->clear();
+        return;
+    }
+    hostName->resize(static_cast<size_t>(out - hostName->data()));
+}
+
+void ConvertArguments(int* argumentCount, char*** argumentVector)
+{
+    if (!ConvertsNames())
+        return;
+    int count = *argumentCount;
+    char** vector = *argumentVector;
+    convertedArguments.assign(static_cast<size_t>(count), std::string());
+    argumentPointers.assign(static_cast<size_t>(count) + 1, nullptr);
+    for (int i = 0; i < count; ++i) {
+        const char* dos = HostToDosName(vector[i], &convertedArguments[static_cast<size_t>(i)]);
+        // The DOS form is the argument itself when it needed no conversion;
+        // the lister may change its arguments in place, so that is kept.
+        argumentPointers[static_cast<size_t>(i)] = dos == vector[i] ? vector[i] : &convertedArguments[static_cast<size_t>(i)][0];
+    }
+    *argumentVector = argumentPointers.data();
+}
+
+FILE* OpenConvertingStream(int descriptor, const char* charset)
+{
+    iconv_t conversion = iconv_open(charset, DosCharset);
+    if (conversion == NoConversion)
+        return nullptr;
+    OutputStream* stream = new OutputStream;
+    stream->descriptor = descriptor;
+    stream->dosToHost = conversion;
+    stream->haveLead = false;
+    stream->lead = 0;
+    stream->used = 0;
+    cookie_io_functions_t functions = {};
+    functions.write = WriteStream;
+    functions.close = CloseStream;
+    FILE* file = fopencookie(stream, "w", functions);
+    if (file == nullptr) {
+        iconv_close(conversion);
+        delete stream;
+        return nullptr;
+    }
+    // Buffered as the C library buffers standard output: by line on a
+    // terminal, in large blocks elsewhere.
+    setvbuf(file, stream->buffer, isatty(descriptor) ? _IOLBF : _IOFBF, sizeof stream->buffer);
+    return file;
+}
+
+void StartCodePage(int* argumentCount, char*** argumentVector)
+{
+    const char* charset = HostCharset();
+    if (!UseHostCharset(charset))
+        charset = nullptr;
+    if (argumentCount == nullptr || argumentVector == nullptr || charset == nullptr)
+        return;
+    ConvertArguments(argumentCount, argumentVector);
+    // glibc's stdout is an assignable variable: the lister keeps writing
+    // to stdout, now through the conversion.
+    if (FILE* converted = OpenConvertingStream(STDOUT_FILENO, charset))
+        stdout = converted;
+}
+
+}  // namespace host_drive
