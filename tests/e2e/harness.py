@@ -65,8 +65,11 @@ class Run:
 
 
 def environment(drive_c, extra=None):
+    # The caller's drives, locale and code-page setting stay out: each test
+    # names its own.
     env = {key: value for key, value in os.environ.items()
-           if not key.startswith("DIRLIST_DRIVE_") and key not in ("COLUMNS", "LINES", "TERM", "COLUMN")}
+           if not key.startswith(("DIRLIST_DRIVE_", "LC_"))
+           and key not in ("COLUMNS", "LINES", "TERM", "COLUMN", "LANG", "DIRLIST_CODEPAGE")}
     env["TZ"] = "UTC"
     if drive_c is not None:
         env["DIRLIST_DRIVE_C"] = drive_c
@@ -75,7 +78,7 @@ def environment(drive_c, extra=None):
 
 
 def run(args, drive_c=None, cwd=None, env=None, stdin=None, stdout=subprocess.PIPE, prefix=(),
-        preexec_fn=None, fatal=False):
+        preexec_fn=None, fatal=False, program=DIRLIST):
     """The program's output to a pipe (or to stdout), run behind the prefix
     (a checker, a change of user). A fatal end leaves its memory to the end
     of the process by design: it is left out of the leak check, never out
@@ -83,7 +86,7 @@ def run(args, drive_c=None, cwd=None, env=None, stdin=None, stdout=subprocess.PI
     environ = environment(drive_c, env)
     if fatal and SANITIZED:
         environ["ASAN_OPTIONS"] = environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
-    done = subprocess.run(list(prefix) + [DIRLIST] + list(args), cwd=cwd, env=environ, stdout=stdout,
+    done = subprocess.run(list(prefix) + [program] + list(args), cwd=cwd, env=environ, stdout=stdout,
                           stderr=subprocess.PIPE, timeout=60, stdin=stdin, preexec_fn=preexec_fn)
     return Run(done.stdout, done.stderr, done.returncode)
 
@@ -109,6 +112,7 @@ def run_on_terminal(args, drive_c=None, cwd=None, env=None, columns=80):
         output += chunk
     os.close(master)
     stderr = process.stderr.read()
+    process.stderr.close()
     process.wait(timeout=30)
     return Run(output.replace(b"\r\n", b"\n"), stderr, process.returncode)
 

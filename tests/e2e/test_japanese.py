@@ -1,0 +1,171 @@
+"""Japanese names listed by the host program on a UTF-8 terminal: code page
+932 inside, the locale's character set outside."""
+import os
+import shutil
+import unicodedata
+import unittest
+
+from harness import DIRLIST, FixtureTest, make_file, make_folder, moment, run, run_on_terminal
+
+UTF8 = {"LC_ALL": "C.UTF-8"}
+
+# The names as the lister shows them, in the order of their code-page values:
+# ASCII first, then the half-width katakana (single bytes), then the
+# double-byte characters.
+NAMES = ["readme.txt", "ｶﾀｶﾅ.txt", "かな.doc", "アa.txt", "ソフト", "実行.exe", "日本語.txt", "日本語~1.txt"]
+
+
+def display_width(text):
+    """Columns a terminal gives a text: two for wide and full-width characters."""
+    return sum(2 if unicodedata.east_asian_width(c) in "WF" else 1 for c in text)
+
+
+def name_columns(line):
+    """The terminal column at which each name of a column line starts."""
+    columns = []
+    at = 0
+    previous = " "
+    for c in line:
+        if c != " " and previous == " ":
+            columns.append(at)
+        at += display_width(c)
+        previous = c
+    return columns
+
+
+class JapaneseNames(FixtureTest):
+    """C: is the fixture root; the current directory is C:\\WORK."""
+
+    def setUp(self):
+        super().setUp()
+        work = self.path("WORK")
+        files = [("README.TXT", 10), ("ｶﾀｶﾅ.TXT", 20), ("かな.doc", 30), ("アA.txt", 40), ("実行.exe", 50),
+                 ("日本語.txt", 60), ("日本語のファイル名.txt", 70), ("ソフト/中身.txt", 80), ("ソフト/アB/x.c", 90)]
+        for day, (name, size) in enumerate(files, start=1):
+            make_file(os.path.join(work, name), size, moment(1994, 3, day, 12, 0))
+        make_folder(os.path.join(work, "ソフト", "アB"), moment(1993, 1, 1))
+        make_folder(os.path.join(work, "ソフト"), moment(1993, 1, 2))
+        self.work = work
+
+    def list(self, *args, env=UTF8):
+        result = run(args, drive_c=self.root, cwd=self.work, env=env)
+        self.assertEqual(result.stderr, b"")
+        self.assertEqual(result.status, 0)
+        return result.stdout.decode("utf-8")
+
+    def test_one_per_line_in_code_page_order(self):
+        self.assertEqual(self.list(), "".join(name + "\n" for name in NAMES))
+        self.assertEqual(self.list("-r").split("\n")[:-1], NAMES[::-1])
+        marked = {"ソフト": "ソフト\\", "実行.exe": "実行.exe*"}
+        self.assertEqual(self.list("-F").split("\n")[:-1], [marked.get(name, name) for name in NAMES])
+
+    def test_long_listing(self):
+        # Seven files of a few bytes: a cluster each.
+        self.assertEqual(self.list("-l"),
+                         "total 7\n"
+                         "-a--w      10 Mar  1 1994 12:00 readme.txt\n"
+                         "-a--w      20 Mar  2 1994 12:00 ｶﾀｶﾅ.txt\n"
+                         "-a--w      30 Mar  3 1994 12:00 かな.doc\n"
+                         "-a--w      40 Mar  4 1994 12:00 アa.txt\n"
+                         "d---w       0 Jan  2 1993 00:00 ソフト\n"
+                         "-a--w      50 Mar  5 1994 12:00 実行.exe\n"
+                         "-a--w      60 Mar  6 1994 12:00 日本語.txt\n"
+                         "-a--w      70 Mar  7 1994 12:00 日本語~1.txt\n")
+
+    def test_the_second_byte_of_a_double_byte_character_is_not_folded(self):
+        # ア is 0x83 0x41: folded byte by byte it would turn into another
+        # character (0x83 0x61, ヂ).
+        listed = self.list()
+        self.assertIn("アa.txt\n", listed)
+        self.assertNotIn("ヂ", listed)
+
+    def test_columns(self):
+        self.assertEqual(self.list("-C", env=dict(UTF8, COLUMN="80")),
+                         "readme.txt      かな.doc        ソフト          日本語.txt\n"
+                         "ｶﾀｶﾅ.txt        アa.txt         実行.exe        日本語~1.txt\n")
+        self.assertEqual(self.list("-Cx", env=dict(UTF8, COLUMN="80")),
+                         "readme.txt      ｶﾀｶﾅ.txt        かな.doc        アa.txt         ソフト\n"
+                         "実行.exe        日本語.txt      日本語~1.txt\n")
+
+    def test_columns_line_up_on_a_terminal(self):
+        # A double-byte character is two bytes and two columns wide, a
+        # half-width katakana one and one: cells of 16 bytes are 16 columns.
+        cases = [([], 16, 0, [NAMES[0::2], NAMES[1::2]]),
+                 (["-x"], 16, 0, [NAMES[:5], NAMES[5:]]),
+                 (["-s"], 24, 5, [NAMES[0::3], NAMES[1::3], NAMES[2::3]])]  # "%4u " before each name
+        for args, width, indent, rows in cases:
+            result = run_on_terminal(args, drive_c=self.root, cwd=self.work, env=dict(UTF8, COLUMN="80"))
+            self.assertEqual(result.status, 0)
+            lines = result.stdout.decode("utf-8").split("\n")
+            self.assertEqual(lines.pop(), "")
+            if args == ["-s"]:
+                self.assertEqual(lines.pop(0), "total 7")
+            # With -s every other word is a block count.
+            names_only = (lambda words: words[1::2]) if indent else (lambda words: words)
+            self.assertEqual([names_only(line.split()) for line in lines], rows)
+            for line in lines:
+                starts = names_only(name_columns(line))
+                self.assertEqual(starts, [indent + width * i for i in range(len(starts))], line)
+
+    def test_recursive_descends_into_a_folder_whose_name_ends_in_a_backslash_byte(self):
+        # ソ is 0x83 0x5C in the code page: its second byte is a backslash.
+        tree = ("\nc:\\work\\ソフト\\ :\nアb\n中身.txt\n"
+                "\nc:\\work\\ソフト\\アb\\ :\nx.c\n")
+        self.assertEqual(self.list("-R"), "\nc:\\work\\ :\n" + "".join(name + "\n" for name in NAMES) + tree)
+        self.assertEqual(self.list("-R", "ソフト"), tree)
+        long_tree = self.list("-lR", "c:/work/ソフト").split("\n")
+        self.assertEqual(long_tree[1:4], ["c:\\work\\ソフト\\ :", "total 1", "d---w       0 Jan  1 1993 00:00 アb"])
+
+    def test_a_path_typed_in_utf8_finds_its_entries(self):
+        self.assertEqual(self.list("ソフト"), "アb\n中身.txt\n")
+        self.assertEqual(self.list("c:\\work\\ソフト\\アB"), "x.c\n")
+        self.assertEqual(self.list("ソフト\\中身.txt"), "中身.txt\n")
+        self.assertEqual(self.list("日本語のファイル名.txt"), "日本語~1.txt\n")  # the host name of a long one
+        self.assertEqual(self.list("日本語~1.TXT", "*.DOC"), "かな.doc\n日本語~1.txt\n")
+        self.assertEqual(self.list("ソ*"), "ソフト\n")
+        self.assertEqual(self.list("ソフ"), "")
+
+    def test_switched_off_the_bytes_pass_through(self):
+        off = dict(UTF8, DIRLIST_CODEPAGE="off")
+
+        def listed(*args):
+            result = run(args, drive_c=self.root, cwd=self.work, env=off)
+            self.assertEqual(result.status, 0)
+            return result.stdout
+
+        # The host's UTF-8 bytes are taken for code-page text and shown as
+        # they are: かな is six bytes in UTF-8 too, a valid short name, and
+        # is found under it; ソフト, nine, by its host name.
+        self.assertEqual(listed("かな.doc", "README.TXT"), "readme.txt\nかな.doc\n".encode("utf-8"))
+        self.assertEqual(listed("ソフト"), "アb\n中身.txt\n".encode("utf-8"))
+        everything = listed()
+        self.assertIn("かな.doc\n".encode("utf-8"), everything)
+        self.assertNotIn("ｶﾀｶﾅ.txt".encode("utf-8"), everything)  # twelve bytes in UTF-8: an alias
+
+    def test_a_locale_without_the_characters(self):
+        listed = self.list(env={"LC_ALL": "C"})
+        self.assertEqual(listed.split("\n")[0], "readme.txt")
+        self.assertTrue(all(ord(c) < 128 for c in listed))
+        self.assertIn("______~1.txt\n", listed)
+
+    def test_a_failed_write_through_the_conversion_ends_with_status_2(self):
+        with open("/dev/full", "wb") as full:
+            for args in [["-l"], ["-R"], ["-C"]]:
+                result = run(args, drive_c=self.root, cwd=self.work, env=UTF8, stdout=full)
+                self.assertEqual(result.status, 2, args)
+
+
+class ProgramName(FixtureTest):
+    def test_the_usage_line_shows_what_the_code_page_lacks_as_question_marks(self):
+        program = self.path("一覧é")
+        shutil.copy(DIRLIST, program)
+        for env, name in [(UTF8, "一覧?"), ({"LC_ALL": "C"}, "?" * len("一覧é".encode("utf-8"))),
+                          (dict(UTF8, DIRLIST_CODEPAGE="off"), "一覧é")]:
+            result = run(["-q"], drive_c=self.root, env=env, program=program)
+            self.assertEqual(result.status, 1)
+            self.assertEqual(result.stdout.decode("utf-8").split("\n")[1],
+                             "usage: %s [-aCfFlrRstx1] [directories]" % name)
+
+
+if __name__ == "__main__":
+    unittest.main()
