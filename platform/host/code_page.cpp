@@ -28,11 +28,14 @@ const char UnicodeCharset[] = "UTF-32BE";
 #endif
 const char DosCharset[] = "CP932";
 
-// The conversions of names. All three are open, or none is and names pass
-// through unchanged. Host names go by way of Unicode, where a character
-// that code page 932 lacks, or only stands in for with an ASCII character
-// (the yen sign as the backslash), can be told one at a time.
+// The conversions of names, opened at the first name that is not ASCII:
+// most runs never meet one and need not load them. Host names go by way of
+// Unicode, where a character that code page 932 lacks, or only stands in
+// for with an ASCII character (the yen sign as the backslash), can be told
+// one at a time.
 struct NameConversions {
+    std::string charset;  // the host's; empty when names pass through
+    bool opened = false;  // all three are open, or none is and charset is empty
     iconv_t hostToUnicode = NoConversion;
     iconv_t unicodeToDos = NoConversion;
     iconv_t dosToHost = NoConversion;
@@ -47,15 +50,51 @@ void CloseConversion(iconv_t* conversion)
     *conversion = NoConversion;
 }
 
+void CloseNameConversions()
+{
+    CloseConversion(&names.hostToUnicode);
+    CloseConversion(&names.unicodeToDos);
+    CloseConversion(&names.dosToHost);
+}
+
+// Opens the conversions of names when they are first needed. False, and
+// names pass through from then on, when iconv does not know the set.
+bool OpenNameConversions()
+{
+    if (!names.opened) {
+        names.opened = true;
+        names.hostToUnicode = iconv_open(UnicodeCharset, names.charset.c_str());
+        names.unicodeToDos = iconv_open(DosCharset, UnicodeCharset);
+        names.dosToHost = iconv_open(names.charset.c_str(), DosCharset);
+        if (names.hostToUnicode == NoConversion || names.unicodeToDos == NoConversion
+            || names.dosToHost == NoConversion) {
+            CloseNameConversions();
+            names.charset.clear();
+        }
+    }
+    return !names.charset.empty();
+}
+
+// The bytes below 0x80 at the start of a text of length bytes, looked at
+// eight at a time: most names and most output are ASCII throughout.
+size_t AsciiLength(const unsigned char* text, size_t length)
+{
+    size_t at = 0;
+    for (uint64_t word; at + 8 <= length; at += 8) {
+        memcpy(&word, text + at, 8);
+        if (word & 0x8080808080808080u)
+            break;
+    }
+    while (at < length && text[at] < 0x80)
+        ++at;
+    return at;
+}
+
 // Whether a text holds bytes below 0x80 only; its length goes to length.
 bool IsAscii(const char* text, size_t* length)
 {
-    unsigned char seen = 0;
-    size_t at = 0;
-    for (; text[at] != 0; ++at)
-        seen |= static_cast<unsigned char>(text[at]);
-    *length = at;
-    return seen < 0x80;
+    *length = strlen(text);
+    return AsciiLength(reinterpret_cast<const unsigned char*>(text), *length) == *length;
 }
 
 // Host text to Unicode into names.unicode; a byte that starts no character
@@ -173,12 +212,13 @@ bool IsCodePage932(const char* charset)
 // out as '?', so a line keeps its width in columns.
 struct OutputStream {
     int descriptor;
+    std::string charset;
+    bool opened;  // dosToHost tried: opened at the first byte that is not ASCII
     iconv_t dosToHost;
     bool haveLead;  // the last write ended in a lead byte, kept for the next
     unsigned char lead;
     size_t used;  // bytes waiting in out
     char out[16384];
-    char buffer[65536];  // the stream's own buffer
 };
 
 bool WriteAll(int descriptor, const char* data, size_t size)
@@ -223,6 +263,13 @@ size_t CharacterLength(const unsigned char* p, const unsigned char* end)
 // Converts whole characters, none of them ASCII but as a second byte.
 bool ConvertSpan(OutputStream* stream, const unsigned char* begin, const unsigned char* end)
 {
+    if (!stream->opened) {
+        stream->opened = true;
+        stream->dosToHost = iconv_open(stream->charset.c_str(), DosCharset);
+    }
+    // A set iconv does not know gets the bytes as they are.
+    if (stream->dosToHost == NoConversion)
+        return Append(stream, reinterpret_cast<const char*>(begin), static_cast<size_t>(end - begin));
     char* in = reinterpret_cast<char*>(const_cast<unsigned char*>(begin));
     size_t inLeft = static_cast<size_t>(end - begin);
     iconv(stream->dosToHost, nullptr, nullptr, nullptr, nullptr);
@@ -262,8 +309,7 @@ ssize_t WriteStream(void* cookie, const char* data, size_t size)
     }
     while (p < end) {
         const unsigned char* start = p;
-        while (p < end && *p < 0x80)
-            ++p;
+        p += AsciiLength(p, static_cast<size_t>(end - p));
         // Text that is ASCII to the end of the write goes out as it is.
         const char* run = reinterpret_cast<const char*>(start);
         size_t runLength = static_cast<size_t>(p - start);
@@ -296,7 +342,7 @@ int CloseStream(void* cookie)
     OutputStream* stream = static_cast<OutputStream*>(cookie);
     // A lead byte with nothing after it stands for no character.
     bool written = !stream->haveLead || WriteAll(stream->descriptor, "?", 1);
-    iconv_close(stream->dosToHost);
+    CloseConversion(&stream->dosToHost);
     delete stream;
     return written ? 0 : -1;
 }
@@ -338,33 +384,22 @@ const char* HostCharset()
     return charset == nullptr || charset[0] == 0 || IsCodePage932(charset) ? nullptr : charset;
 }
 
-bool UseHostCharset(const char* charset)
+void UseHostCharset(const char* charset)
 {
-    CloseConversion(&names.hostToUnicode);
-    CloseConversion(&names.unicodeToDos);
-    CloseConversion(&names.dosToHost);
-    if (charset == nullptr || IsCodePage932(charset))
-        return true;
-    names.hostToUnicode = iconv_open(UnicodeCharset, charset);
-    names.unicodeToDos = iconv_open(DosCharset, UnicodeCharset);
-    names.dosToHost = iconv_open(charset, DosCharset);
-    if (names.hostToUnicode != NoConversion && names.unicodeToDos != NoConversion && names.dosToHost != NoConversion)
-        return true;
-    CloseConversion(&names.hostToUnicode);
-    CloseConversion(&names.unicodeToDos);
-    CloseConversion(&names.dosToHost);
-    return false;
+    CloseNameConversions();
+    names.opened = false;
+    names.charset.assign(charset != nullptr && !IsCodePage932(charset) ? charset : "");
 }
 
 bool ConvertsNames()
 {
-    return names.dosToHost != NoConversion;
+    return !names.charset.empty();
 }
 
 const char* HostToDosName(const char* hostName, std::string* converted)
 {
     size_t length;
-    if (!ConvertsNames() || IsAscii(hostName, &length))
+    if (!ConvertsNames() || IsAscii(hostName, &length) || !OpenNameConversions())
         return hostName;
     ConvertToDos(hostName, length, converted);
     return converted->c_str();
@@ -373,7 +408,7 @@ const char* HostToDosName(const char* hostName, std::string* converted)
 void DosToHostName(const char* dosName, std::string* hostName)
 {
     size_t length;
-    if (!ConvertsNames() || IsAscii(dosName, &length)) {
+    if (!ConvertsNames() || IsAscii(dosName, &length) || !OpenNameConversions()) {
         hostName->assign(dosName);
         return;
     }
@@ -410,12 +445,11 @@ void ConvertArguments(int* argumentCount, char*** argumentVector)
 
 FILE* OpenConvertingStream(int descriptor, const char* charset)
 {
-    iconv_t conversion = iconv_open(charset, DosCharset);
-    if (conversion == NoConversion)
-        return nullptr;
     OutputStream* stream = new OutputStream;
     stream->descriptor = descriptor;
-    stream->dosToHost = conversion;
+    stream->charset.assign(charset);
+    stream->opened = false;
+    stream->dosToHost = NoConversion;
     stream->haveLead = false;
     stream->lead = 0;
     stream->used = 0;
@@ -424,21 +458,21 @@ FILE* OpenConvertingStream(int descriptor, const char* charset)
     functions.close = CloseStream;
     FILE* file = fopencookie(stream, "w", functions);
     if (file == nullptr) {
-        iconv_close(conversion);
         delete stream;
         return nullptr;
     }
     // Buffered as the C library buffers standard output: by line on a
-    // terminal, in large blocks elsewhere.
-    setvbuf(file, stream->buffer, isatty(descriptor) ? _IOLBF : _IOFBF, sizeof stream->buffer);
+    // terminal, in blocks elsewhere (a stream's own way), the buffer made
+    // at the first write.
+    if (isatty(descriptor))
+        setvbuf(file, nullptr, _IOLBF, 0);
     return file;
 }
 
 void StartCodePage(int* argumentCount, char*** argumentVector)
 {
     const char* charset = HostCharset();
-    if (!UseHostCharset(charset))
-        charset = nullptr;
+    UseHostCharset(charset);
     if (argumentCount == nullptr || argumentVector == nullptr || charset == nullptr)
         return;
     ConvertArguments(argumentCount, argumentVector);

@@ -32,9 +32,10 @@ enum : unsigned char { MissingCharacter = 0xFF };
 const char* HostCharset();
 
 // Converts names between code page 932 and a host character set from now
-// on; none (null, or a name of code page 932) for no conversion. False,
-// and no conversion, when iconv knows no such set.
-bool UseHostCharset(const char* charset);
+// on; none (null, or a name of code page 932) for no conversion. The
+// conversion is opened at the first name that needs it; a set iconv does
+// not know leaves names unconverted from then on.
+void UseHostCharset(const char* charset);
 
 // Whether names are being converted.
 bool ConvertsNames();
@@ -55,8 +56,9 @@ void DosToHostName(const char* dosName, std::string* hostName);
 void ConvertArguments(int* argumentCount, char*** argumentVector);
 
 // A stream that writes code-page text to a descriptor in a host character
-// set, or null when iconv knows no such set. Each byte of a character the
-// set cannot show comes out as '?', so lines keep their widths.
+// set. Each byte of a character the set cannot show comes out as '?', so
+// lines keep their widths; a set iconv does not know gets the bytes as
+// they are. Null when no stream can be made.
 FILE* OpenConvertingStream(int descriptor, const char* charset);
 
 // At start: chooses the host character set; with arguments given, converts

@@ -8,68 +8,89 @@
 
 namespace host_drive {
 
-// The bytes a short name may hold, as a table: the test runs for every
+// What each byte is to a short name, as a table: the test runs for every
 // byte of every name read.
+enum : uint8_t { OtherByte, AllowedByte, LeadByte };
 struct ShortNameCharacters {
-    bool allowed[256] = {};
+    uint8_t kind[256] = {};
     constexpr ShortNameCharacters()
     {
         for (int c = '0'; c <= '9'; ++c)
-            allowed[c] = true;
+            kind[c] = AllowedByte;
         for (int c = 'A'; c <= 'Z'; ++c)
-            allowed[c] = allowed[c + 32] = true;
+            kind[c] = kind[c + 32] = AllowedByte;
         for (const char* p = "!#$%&'()-@^_`{}~"; *p != 0; ++p)
-            allowed[static_cast<unsigned char>(*p)] = true;
+            kind[static_cast<unsigned char>(*p)] = AllowedByte;
         for (int c = 0xA1; c <= 0xDF; ++c)
-            allowed[c] = true;
+            kind[c] = AllowedByte;
+        for (int c = 0x81; c <= 0xFC; c = c == 0x9F ? 0xE0 : c + 1)
+            kind[c] = LeadByte;
     }
 };
 constexpr ShortNameCharacters shortNameCharacters;
 
 bool IsShortNameCharacter(unsigned char c)
 {
-    return shortNameCharacters.allowed[c];
+    return shortNameCharacters.kind[c] == AllowedByte;
 }
 
 // The length of the character at p, 2 for a double-byte character, and
 // whether a short name may hold it.
-static size_t TakeCharacter(const unsigned char* p, bool* allowed)
+static inline size_t TakeCharacter(const unsigned char* p, bool* allowed)
 {
-    if (IsLeadByte(p[0]) && p[1] != 0) {
+    uint8_t kind = shortNameCharacters.kind[p[0]];
+    if (kind == LeadByte && p[1] != 0) {
         *allowed = IsTrailByte(p[1]);
         return 2;
     }
-    *allowed = IsShortNameCharacter(p[0]);
+    *allowed = kind == AllowedByte;
     return 1;
-}
-
-// The bytes of the allowed characters at the start of a text.
-static size_t AllowedLength(const unsigned char* p)
-{
-    size_t length = 0;
-    bool allowed;
-    for (size_t step; (step = TakeCharacter(p + length, &allowed)), allowed;)
-        length += step;
-    return length;
-}
-
-bool IsValidShortName(const char* name)
-{
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(name);
-    size_t base = AllowedLength(p);
-    if (base < 1 || base > 8)
-        return false;
-    if (p[base] == 0)
-        return true;
-    if (p[base] != '.')
-        return false;
-    size_t extension = AllowedLength(p + base + 1);
-    return extension >= 1 && extension <= 3 && p[base + 1 + extension] == 0;
 }
 
 static unsigned char Upper(unsigned char c)
 {
     return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c;
+}
+
+// Upper-cases a name into out (ShortNameSize bytes) when it already is a
+// short name: 1 to 8 bytes of allowed characters, optionally a dot and 1 to
+// 3 bytes more. False, with out unfinished, when it is not. One pass over
+// the name, as it is asked of every name read.
+static bool UpperShortName(char* out, const char* name)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(name);
+    size_t at = 0;
+    size_t part = 0;  // bytes of the base, then of the extension
+    size_t limit = 8;
+    for (;;) {
+        unsigned char c = p[at];
+        uint8_t kind = shortNameCharacters.kind[c];
+        if (kind == AllowedByte) {
+            if (++part > limit)
+                return false;
+            out[at++] = static_cast<char>(Upper(c));
+        } else if (kind == LeadByte && p[at + 1] != 0) {
+            part += 2;
+            if (part > limit || !IsTrailByte(p[at + 1]))
+                return false;
+            out[at] = static_cast<char>(c);
+            out[at + 1] = static_cast<char>(p[at + 1]);
+            at += 2;
+        } else if (c == '.' && limit == 8 && part > 0) {
+            out[at++] = '.';
+            part = 0;
+            limit = 3;
+        } else {
+            out[at] = 0;
+            return c == 0 && part > 0;
+        }
+    }
+}
+
+bool IsValidShortName(const char* name)
+{
+    char upper[ShortNameSize];
+    return UpperShortName(upper, name);
 }
 
 // FNV-1a over a zero-terminated text.
@@ -162,7 +183,7 @@ static bool CopyUpper(char* out, const char* text)
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
     size_t length = 0;
     while (*p != 0) {
-        size_t step = IsLeadByte(*p) && p[1] != 0 ? 2 : 1;
+        size_t step = shortNameCharacters.kind[*p] == LeadByte && p[1] != 0 ? 2 : 1;
         if (length + step > ShortNameLength)
             return false;
         out[length] = static_cast<char>(step == 1 ? Upper(*p) : *p);
@@ -343,11 +364,11 @@ void AssignShortNames(NameTable* table)
     work.state.assign(count, NeedsAlias);
     table->byShort.assign(BucketCount(count), 0);
     for (size_t i = 0; i < count; ++i) {
-        table->slots[i].shortName[0] = 0;
         const char* dosName = dosOf(i);
-        if (!IsValidShortName(dosName))
+        if (!UpperShortName(table->slots[i].shortName, dosName)) {
+            table->slots[i].shortName[0] = 0;
             continue;
-        CopyUpper(table->slots[i].shortName, dosName);
+        }
         long other = FindIndex(table->byShort, table->slots[i].shortName, shortOf);
         if (other >= 0) {
             work.state[static_cast<size_t>(other)] = NeedsAlias;

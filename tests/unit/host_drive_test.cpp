@@ -88,7 +88,7 @@ std::string Sjis(const std::string& utf8)
 // name, the names taken as UTF-8 text.
 std::vector<std::string> ShortNames(const std::vector<std::string>& hostNames)
 {
-    EXPECT_TRUE(host_drive::UseHostCharset("UTF-8"));
+    host_drive::UseHostCharset("UTF-8");
     host_drive::NameTable table;
     for (auto& name : hostNames)
         host_drive::AddName(&table, name.c_str(), name.size());
@@ -344,7 +344,7 @@ TEST(ShortNames, ANumberOfTwoDigitsCutsBeforeADoubleByteCharacter)
 
 TEST(ShortNames, LookUpFoldsOnlyTheSingleByteLetters)
 {
-    ASSERT_TRUE(host_drive::UseHostCharset("UTF-8"));
+    host_drive::UseHostCharset("UTF-8");
     host_drive::NameTable table;
     for (const char* name : {"ヂa.txt", "アa.txt", "ｱa.txt", "日本語のファイル.txt"})
         host_drive::AddName(&table, name, strlen(name));
@@ -361,7 +361,7 @@ TEST(ShortNames, LookUpFoldsOnlyTheSingleByteLetters)
 
 TEST(CodePage, HostNamesConvertBothWays)
 {
-    ASSERT_TRUE(host_drive::UseHostCharset("UTF-8"));
+    host_drive::UseHostCharset("UTF-8");
     EXPECT_TRUE(host_drive::ConvertsNames());
     std::string converted;
     const char* ascii = "readme.txt";
@@ -387,17 +387,19 @@ TEST(CodePage, HostNamesConvertBothWays)
     }
     // Code page 932 under its names, and no conversion: bytes pass through.
     for (const char* none : std::initializer_list<const char*>{"CP932", "SHIFT_JIS", "Windows-31J", "sjis", nullptr}) {
-        ASSERT_TRUE(host_drive::UseHostCharset(none));
+        host_drive::UseHostCharset(none);
         EXPECT_FALSE(host_drive::ConvertsNames());
         EXPECT_STREQ(host_drive::HostToDosName("日本", &converted), "日本");
     }
-    EXPECT_FALSE(host_drive::UseHostCharset("NO-SUCH-CHARSET"));
+    // A set iconv does not know: bytes pass through too.
+    host_drive::UseHostCharset("NO-SUCH-CHARSET");
+    EXPECT_STREQ(host_drive::HostToDosName("日本", &converted), "日本");
     EXPECT_FALSE(host_drive::ConvertsNames());
 }
 
 TEST(CodePage, ArgumentsBecomeCodePageText)
 {
-    ASSERT_TRUE(host_drive::UseHostCharset("UTF-8"));
+    host_drive::UseHostCharset("UTF-8");
     char program[] = "dirlist";
     char japanese[] = "日本語\\*.*";
     char plain[] = "-l";
@@ -935,6 +937,7 @@ TEST(ConvertingStream, WritesTheHostCharacterSet)
         {"UTF-8", {"\x85\x40|\xff|\x80\n"}, "??|?|?\n"},  // no characters of the code page
         {"ANSI_X3.4-1968", {Sjis("日本a ｱ\n")}, "????a ?\n"},  // every byte the set cannot show is a '?'
         {"UTF-8", {"\x83"}, "?"},                   // a lead byte at the very end
+        {"NO-SUCH-CHARSET", {"a\x83\x41\n"}, "a\x83\x41\n"},  // a set iconv does not know: as it is
     };
     for (auto& c : cases)
         EXPECT_EQ(Converted(c.charset, c.pieces), c.out) << c.charset << " " << c.pieces[0];
@@ -966,7 +969,6 @@ TEST(ConvertingStream, AFailedWriteIsAnErrorOfTheStream)
         fclose(stream);
     }
     close(full);
-    EXPECT_EQ(host_drive::OpenConvertingStream(1, "NO-SUCH-CHARSET"), nullptr);
 }
 
 // ---- The short-name cache -------------------------------------------------
