@@ -35,7 +35,7 @@ const char DosCharset[] = "CP932";
 // one at a time.
 struct NameConversions {
     std::string charset;  // the host's; empty when names pass through
-    bool opened = false;  // all three are open, or none is and charset is empty
+    bool opened = false;  // tried: all three are open, or none is and charset is empty
     iconv_t hostToUnicode = NoConversion;
     iconv_t unicodeToDos = NoConversion;
     iconv_t dosToHost = NoConversion;
@@ -434,11 +434,12 @@ void ConvertArguments(int* argumentCount, char*** argumentVector)
     char** vector = *argumentVector;
     convertedArguments.assign(static_cast<size_t>(count), std::string());
     argumentPointers.assign(static_cast<size_t>(count) + 1, nullptr);
-    for (int i = 0; i < count; ++i) {
-        const char* dos = HostToDosName(vector[i], &convertedArguments[static_cast<size_t>(i)]);
+    for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
+        std::string& converted = convertedArguments[i];
         // The DOS form is the argument itself when it needed no conversion;
         // the lister may change its arguments in place, so that is kept.
-        argumentPointers[static_cast<size_t>(i)] = dos == vector[i] ? vector[i] : &convertedArguments[static_cast<size_t>(i)][0];
+        const char* dos = HostToDosName(vector[i], &converted);
+        argumentPointers[i] = dos == vector[i] ? vector[i] : &converted[0];
     }
     *argumentVector = argumentPointers.data();
 }
