@@ -40,6 +40,9 @@ struct NameConversions {
     iconv_t unicodeToDos = NoConversion;
     iconv_t dosToHost = NoConversion;
     std::vector<uint32_t> unicode;  // work area, kept from name to name
+
+    ~NameConversions() { Close(); }
+    void Close();
 };
 NameConversions names;
 
@@ -50,11 +53,11 @@ void CloseConversion(iconv_t* conversion)
     *conversion = NoConversion;
 }
 
-void CloseNameConversions()
+void NameConversions::Close()
 {
-    CloseConversion(&names.hostToUnicode);
-    CloseConversion(&names.unicodeToDos);
-    CloseConversion(&names.dosToHost);
+    CloseConversion(&hostToUnicode);
+    CloseConversion(&unicodeToDos);
+    CloseConversion(&dosToHost);
 }
 
 // Opens the conversions of names when they are first needed. False, and
@@ -68,7 +71,7 @@ bool OpenNameConversions()
         names.dosToHost = iconv_open(names.charset.c_str(), DosCharset);
         if (names.hostToUnicode == NoConversion || names.unicodeToDos == NoConversion
             || names.dosToHost == NoConversion) {
-            CloseNameConversions();
+            names.Close();
             names.charset.clear();
         }
     }
@@ -351,6 +354,18 @@ int CloseStream(void* cookie)
 std::vector<std::string> convertedArguments;
 std::vector<char*> argumentPointers;
 
+// Standard output as the C library made it, under the converting one.
+FILE* unconvertedOutput = nullptr;
+
+// At exit, after the lister's last output: the converting stream is
+// flushed and released, and stdout is the library's own again.
+void CloseConvertedOutput()
+{
+    FILE* converted = stdout;
+    stdout = unconvertedOutput;
+    fclose(converted);
+}
+
 }  // namespace
 
 const char* HostCharset()
@@ -386,7 +401,7 @@ const char* HostCharset()
 
 void UseHostCharset(const char* charset)
 {
-    CloseNameConversions();
+    names.Close();
     names.opened = false;
     names.charset.assign(charset != nullptr && !IsCodePage932(charset) ? charset : "");
 }
@@ -479,8 +494,11 @@ void StartCodePage(int* argumentCount, char*** argumentVector)
     ConvertArguments(argumentCount, argumentVector);
     // glibc's stdout is an assignable variable: the lister keeps writing
     // to stdout, now through the conversion.
-    if (FILE* converted = OpenConvertingStream(STDOUT_FILENO, charset))
+    if (FILE* converted = OpenConvertingStream(STDOUT_FILENO, charset)) {
+        unconvertedOutput = stdout;
         stdout = converted;
+        atexit(CloseConvertedOutput);
+    }
 }
 
 }  // namespace host_drive

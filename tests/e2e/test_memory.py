@@ -70,6 +70,12 @@ class Memory(FixtureTest):
         listed = self.checked(["*.TXT", "sub", "nomatch", "sub", "c:\\", "q:"])
         self.assertEqual(listed.count(b"inner.txt\n"), 2)
 
+    def test_japanese_names_through_the_conversion(self):
+        make_tree(self.root, {"日本語のファイル名.txt": 1, "ソフト": {"中身.txt": 2}})
+        utf8 = {"LC_ALL": "C.UTF-8"}
+        self.assertIn("ソフト\\ :\n中身.txt\n".encode(), self.checked(["-R"], env=utf8))
+        self.assertIn("日本語~1.txt\n".encode(), self.checked(["-Cx", "日本語のファイル名.txt", "ソフト"], env=utf8))
+
     def test_usage(self):
         self.assertIn(b"usage: ", self.checked(["-q"], status=1))
 
