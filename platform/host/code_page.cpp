@@ -101,9 +101,11 @@ bool IsAscii(const char* text, size_t* length)
 }
 
 // Host text to Unicode into names.unicode; a byte that starts no character
-// of the host's set becomes U+FFFF, which code page 932 lacks.
-void HostToUnicode(const char* text, size_t length)
+// of the host's set becomes U+FFFF, which code page 932 lacks. False when
+// there was such a byte.
+bool HostToUnicode(const char* text, size_t length)
 {
+    bool valid = true;
     std::vector<uint32_t>& unicode = names.unicode;
     unicode.resize(length + 1);
     char* in = const_cast<char*>(text);
@@ -121,11 +123,13 @@ void HostToUnicode(const char* text, size_t length)
             unicode[done++] = 0xFFFF;
             ++in;
             --inLeft;
+            valid = false;
         }
         out = reinterpret_cast<char*>(unicode.data() + done);
         outLeft = (unicode.size() - done) * sizeof(uint32_t);
     }
     unicode.resize(static_cast<size_t>(out - reinterpret_cast<char*>(unicode.data())) / sizeof(uint32_t));
+    return valid;
 }
 
 // Appends code points to a code-page text, each that code page 932 lacks
@@ -162,17 +166,18 @@ size_t UnicodeToDos(const uint32_t* unicode, size_t count, std::string* dos)
 }
 
 // The code-page form of a host text, each character that code page 932
-// lacks as MissingCharacter.
-void ConvertToDos(const char* text, size_t length, std::string* dos)
+// lacks as MissingCharacter. False when the text had bytes that are no
+// text of the host's set.
+bool ConvertToDos(const char* text, size_t length, std::string* dos)
 {
     dos->clear();
-    HostToUnicode(text, length);
+    bool valid = HostToUnicode(text, length);
     const std::vector<uint32_t>& unicode = names.unicode;
     size_t ascii = 0;
     for (uint32_t c : unicode)
         ascii += c < 0x80;
     if (UnicodeToDos(unicode.data(), unicode.size(), dos) == ascii)
-        return;
+        return valid;
     // Some character came out as an ASCII one that it is not: again one
     // character at a time, such ones missing.
     dos->clear();
@@ -185,6 +190,7 @@ void ConvertToDos(const char* text, size_t length, std::string* dos)
             dos->push_back(static_cast<char>(c));
         }
     }
+    return valid;
 }
 
 // Whether a character set is code page 932 under another of its names, or
@@ -441,6 +447,12 @@ void DosToHostName(const char* dosName, std::string* hostName)
     hostName->resize(static_cast<size_t>(out - hostName->data()));
 }
 
+bool MayNameByBytes(const char* dosName, const std::string& hostName)
+{
+    return ConvertsNames() && hostName != dosName
+        && strchr(dosName, static_cast<char>(MissingCharacter)) == nullptr;
+}
+
 void ConvertArguments(int* argumentCount, char*** argumentVector)
 {
     if (!ConvertsNames())
@@ -450,11 +462,14 @@ void ConvertArguments(int* argumentCount, char*** argumentVector)
     convertedArguments.assign(static_cast<size_t>(count), std::string());
     argumentPointers.assign(static_cast<size_t>(count) + 1, nullptr);
     for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
+        // An argument that needs no conversion is kept, as is one that is
+        // no text of the host's set: its bytes are taken for code-page
+        // text, as typed (the lister may change its arguments in place).
         std::string& converted = convertedArguments[i];
-        // The DOS form is the argument itself when it needed no conversion;
-        // the lister may change its arguments in place, so that is kept.
-        const char* dos = HostToDosName(vector[i], &converted);
-        argumentPointers[i] = dos == vector[i] ? vector[i] : &converted[0];
+        size_t length;
+        bool keep = IsAscii(vector[i], &length) || !OpenNameConversions()
+                    || !ConvertToDos(vector[i], length, &converted);
+        argumentPointers[i] = keep ? vector[i] : &converted[0];
     }
     *argumentVector = argumentPointers.data();
 }

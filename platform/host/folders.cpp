@@ -257,6 +257,8 @@ bool ResolveFolder(const char* dosFolder, std::string* hostPath, bool* isRoot)
         if (slot < 0) {
             DosToHostName(component.c_str(), &hostName);
             slot = FindHostName(*table, hostName.c_str());
+            if (slot < 0 && MayNameByBytes(component.c_str(), hostName))
+                slot = FindHostName(*table, component.c_str());
         }
         if (slot < 0 && IsDottedName(component)) {
             // DOS reads SUB. as SUB: a name with an empty extension.

@@ -51,8 +51,16 @@ const char* HostToDosName(const char* hostName, std::string* converted);
 // has a character the host's set lacks.
 void DosToHostName(const char* dosName, std::string* hostName);
 
+// Whether code-page text (a typed path component) should also be looked
+// up as the very bytes of a host name, besides as the host name it
+// converts to (hostName, from DosToHostName): a host name that is no text
+// of the host's set is found as it was typed. Not for text holding a
+// MissingCharacter, which stands for something else.
+bool MayNameByBytes(const char* dosName, const std::string& hostName);
+
 // Replaces the arguments by their code-page forms (copies for those that
-// change) when names are converted.
+// change) when names are converted. An argument that is no text of the
+// host's set is kept as typed, its bytes taken for code-page text.
 void ConvertArguments(int* argumentCount, char*** argumentVector);
 
 // A stream that writes code-page text to a descriptor in a host character

@@ -244,6 +244,7 @@ int FindFirst(const char* pattern, uint16_t attributeMask, FindRecord* record)
     }
 
     DosToHostName(component, &hostComponent);
+    const char* bytesComponent = MayNameByBytes(component, hostComponent) ? component : nullptr;
     // A pattern whose every place is '?', as "*.*" is, matches every name:
     // it must match both a name that fills each place and one that fills none.
     bool matchesAll = MatchesPattern(component, "AAAAAAAA.AAA") && MatchesPattern(component, "");
@@ -253,7 +254,8 @@ int FindFirst(const char* pattern, uint16_t attributeMask, FindRecord* record)
         const char* shortName = table->slots[i].shortName;
         const char* hostName = table->HostName(i);
         if (shortName[0] == 0
-            || !(matchesAll || MatchesCompiled(&compiled, shortName) || hostComponent == hostName))
+            || !(matchesAll || MatchesCompiled(&compiled, shortName) || hostComponent == hostName
+                 || (bytesComponent != nullptr && strcmp(bytesComponent, hostName) == 0)))
             continue;
         if (!DescribeEntry(descriptor, hostName, *table, &match) || !PassesMask(match.attribute, attributeMask))
             continue;

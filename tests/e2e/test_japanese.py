@@ -155,6 +155,28 @@ class JapaneseNames(FixtureTest):
                 self.assertEqual(result.status, 2, args)
 
 
+class NamesInCodePageBytes(FixtureTest):
+    """Host names that are code-page bytes, as copied from a DOS disk: no
+    UTF-8, so they get aliases, but typed they are found by their bytes."""
+
+    def setUp(self):
+        super().setUp()
+        make_file(os.path.join(os.fsencode(self.root), "日本語.txt".encode("cp932")), 5)
+        make_file(os.path.join(os.fsencode(self.root), "ソ".encode("cp932"), b"in.txt"))
+
+    def list(self, *args):
+        result = run(args, drive_c=self.root, cwd=self.root, env=UTF8)
+        self.assertEqual((result.stderr, result.status), (b"", 0))
+        return result.stdout.decode("utf-8")
+
+    def test_typed_in_utf8_or_as_the_bytes_themselves(self):
+        # 日本語 is 93 FA 96 7B 8C EA: 7B is the ASCII brace.
+        self.assertEqual(self.list(), "___{__~1.txt\n__~1\n")
+        for typed in ["ソ", "ソ".encode("cp932"), "c:\\__~1"]:
+            self.assertEqual(self.list(typed), "in.txt\n", typed)
+        self.assertEqual(self.list("日本語.txt", "日本語.txt".encode("cp932")), "___{__~1.txt\n" * 2)
+
+
 class ProgramName(FixtureTest):
     def test_the_usage_line_shows_what_the_code_page_lacks_as_question_marks(self):
         program = self.path("一覧é")

@@ -403,15 +403,17 @@ TEST(CodePage, ArgumentsBecomeCodePageText)
     char program[] = "dirlist";
     char japanese[] = "日本語\\*.*";
     char plain[] = "-l";
-    char* vector[] = {program, japanese, plain, nullptr};
-    int count = 3;
+    char bytes[] = "\x83\x5c";  // no UTF-8: taken for code-page text as it is
+    char* vector[] = {program, japanese, plain, bytes, nullptr};
+    int count = 4;
     char** arguments = vector;
     host_drive::ConvertArguments(&count, &arguments);
-    EXPECT_EQ(count, 3);
+    EXPECT_EQ(count, 4);
     EXPECT_EQ(arguments[0], program);
     EXPECT_EQ(std::string(arguments[1]), Sjis("日本語\\*.*"));
     EXPECT_EQ(arguments[2], plain);
-    EXPECT_EQ(arguments[3], nullptr);
+    EXPECT_EQ(arguments[3], bytes);
+    EXPECT_EQ(arguments[4], nullptr);
 }
 
 // ---- Entries ------------------------------------------------------------
@@ -867,6 +869,22 @@ TEST_F(HostDrive, CodePagePathsResolveToTheirUtf8HostNames)
     }
     EXPECT_EQ(CurrentDirectory(3), Sjis("日本語~1\\ソ"));
     EXPECT_EQ(Full(Sjis("..\\ソ\\x").c_str()), Sjis("C:\\日本語~1\\ソ\\x"));
+}
+
+TEST_F(HostDrive, AHostNameThatIsNoTextOfTheLocaleIsFoundByItsBytes)
+{
+    Folder("\x83\x5c");   // ソ in code-page bytes, no UTF-8
+    File("\x83\x5c/in.txt");
+    File("caf\xff");       // no UTF-8 either
+    setenv("LC_ALL", "C.UTF-8", 1);
+    Start({{'C', ""}});
+    EXPECT_EQ(Names(List("C:\\\x83\x5c\\*.*", 0)), (std::vector<std::string>{"IN.TXT"}));
+    EXPECT_EQ(Names(List("C:\\\x83\x5c", 0x10)), (std::vector<std::string>{"__~1"}));
+    // A character the code page lacks, typed, names nothing, though it
+    // stands there as the same byte.
+    std::string missing(1, static_cast<char>(host_drive::MissingCharacter));
+    EXPECT_EQ(Names(List(("C:\\caf" + missing).c_str(), 0)), (std::vector<std::string>{}));
+    EXPECT_EQ(Names(List("C:\\CAF_~1", 0)), (std::vector<std::string>{"CAF_~1"}));
 }
 
 TEST_F(HostDrive, TheLocaleChoosesTheConversionAndTheSettingTurnsItOff)
