@@ -78,21 +78,6 @@ bool OpenNameConversions()
     return !names.charset.empty();
 }
 
-// The bytes below 0x80 at the start of a text of length bytes, looked at
-// eight at a time: most names and most output are ASCII throughout.
-size_t AsciiLength(const unsigned char* text, size_t length)
-{
-    size_t at = 0;
-    for (uint64_t word; at + 8 <= length; at += 8) {
-        memcpy(&word, text + at, 8);
-        if (word & 0x8080808080808080u)
-            break;
-    }
-    while (at < length && text[at] < 0x80)
-        ++at;
-    return at;
-}
-
 // Whether a text holds bytes below 0x80 only; its length goes to length.
 bool IsAscii(const char* text, size_t* length)
 {
@@ -373,6 +358,21 @@ void CloseConvertedOutput()
 }
 
 }  // namespace
+
+// Looked at eight bytes at a time: most names and most output are ASCII
+// throughout.
+size_t AsciiLength(const unsigned char* text, size_t length)
+{
+    size_t at = 0;
+    for (uint64_t word; at + 8 <= length; at += 8) {
+        memcpy(&word, text + at, 8);
+        if (word & 0x8080808080808080u)
+            break;
+    }
+    while (at < length && text[at] < 0x80)
+        ++at;
+    return at;
+}
 
 const char* HostCharset()
 {

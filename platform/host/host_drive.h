@@ -40,6 +40,9 @@ void UseHostCharset(const char* charset);
 // Whether names are being converted.
 bool ConvertsNames();
 
+// The bytes below 0x80 at the start of a text of length bytes.
+size_t AsciiLength(const unsigned char* text, size_t length);
+
 // The code-page form of a host name, that its short name is made from:
 // the name itself when it needs no conversion (ASCII, or no conversion in
 // use), else its conversion, left in converted. Each character the code
@@ -101,6 +104,7 @@ bool IsValidShortName(const char* name);
 struct NameSlot {
     uint32_t nameOffset;
     char shortName[ShortNameSize];
+    bool ascii;  // the host name is ASCII: its own code-page form
 };
 
 // The names of one host folder, in the order the folder gives them, each

@@ -143,6 +143,7 @@ void AddName(NameTable* table, const char* hostName, size_t length)
     NameSlot slot;
     slot.nameOffset = static_cast<uint32_t>(table->names.size());
     slot.shortName[0] = 0;
+    slot.ascii = AsciiLength(reinterpret_cast<const unsigned char*>(hostName), length) == length;
     table->slots.push_back(slot);
     table->names.insert(table->names.end(), hostName, hostName + length);
     table->names.push_back(0);
@@ -353,7 +354,10 @@ void AssignShortNames(NameTable* table)
     size_t count = table->slots.size();
     // The DOS form of a name, made again where it is needed rather than
     // kept for the whole folder.
-    auto dosOf = [table](size_t i) { return HostToDosName(table->HostName(i), &work.dosName); };
+    // ASCII names, most of them, are their own code-page form.
+    auto dosOf = [table](size_t i) {
+        return table->slots[i].ascii ? table->HostName(i) : HostToDosName(table->HostName(i), &work.dosName);
+    };
     auto shortOf = [table](uint32_t index) { return static_cast<const char*>(table->slots[index].shortName); };
 
     table->byHost.clear();
