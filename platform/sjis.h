@@ -6,7 +6,7 @@
 #include "platform/runtime.h"
 
 // A lead byte and the byte after it are one double-byte character.
-inline bool IsLeadByte(unsigned char c)
+constexpr bool IsLeadByte(unsigned char c)
 {
     return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
 }

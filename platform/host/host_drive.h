@@ -81,11 +81,6 @@ void StartCodePage(int* argumentCount, char*** argumentVector);
 // Longest short name, 8.3 with its dot, and its buffer with the terminator.
 enum : size_t { ShortNameLength = 12, ShortNameSize = 13 };
 
-// Whether a byte may stand in a short name as a character of its own
-// (letters in either case, digits, the punctuation DOS accepts and the
-// half-width katakana of the code page).
-bool IsShortNameCharacter(unsigned char c);
-
 // Whether a byte may follow a lead byte in code page 932.
 inline bool IsTrailByte(unsigned char c)
 {

@@ -23,16 +23,12 @@ struct ShortNameCharacters {
             kind[static_cast<unsigned char>(*p)] = AllowedByte;
         for (int c = 0xA1; c <= 0xDF; ++c)
             kind[c] = AllowedByte;
-        for (int c = 0x81; c <= 0xFC; c = c == 0x9F ? 0xE0 : c + 1)
-            kind[c] = LeadByte;
+        for (int c = 0x80; c <= 0xFF; ++c)
+            if (IsLeadByte(static_cast<unsigned char>(c)))
+                kind[c] = LeadByte;
     }
 };
 constexpr ShortNameCharacters shortNameCharacters;
-
-bool IsShortNameCharacter(unsigned char c)
-{
-    return shortNameCharacters.kind[c] == AllowedByte;
-}
 
 // The length of the character at p, 2 for a double-byte character, and
 // whether a short name may hold it.
