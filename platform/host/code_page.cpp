@@ -21,12 +21,33 @@ namespace {
 
 const iconv_t NoConversion = reinterpret_cast<iconv_t>(-1);
 
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-const char UnicodeCharset[] = "UTF-32LE";
-#else
-const char UnicodeCharset[] = "UTF-32BE";
-#endif
+// The C library's own form of Unicode, a 32-bit code point in the
+// machine's order: converted to and from without a step of its own.
+const char UnicodeCharset[] = "WCHAR_T";
+static_assert(sizeof(wchar_t) == sizeof(uint32_t), "wide characters are 32-bit code points");
 const char DosCharset[] = "CP932";
+
+// A table of 65536 entries by a 16-bit code, made a row of 256 at a time
+// as codes of that row are first asked for: a listing meets few rows.
+template <class Entry>
+class LazyTable {
+public:
+    Entry& operator[](unsigned code)
+    {
+        std::unique_ptr<Entry[]>& row = rows_[code >> 8 & 0xFF];
+        if (!row)
+            row.reset(new Entry[256]());
+        return row[code & 0xFF];
+    }
+
+private:
+    std::unique_ptr<Entry[]> rows_[256];
+};
+
+// The code-page form of a Unicode character, as iconv gave it when it was
+// first met: a single byte, a lead byte times 256 plus the second byte, or
+// none.
+enum : uint16_t { NotAskedYet = 0, NoDosCode = 0xFFFF };
 
 // The conversions of names, opened at the first name that is not ASCII:
 // most runs never meet one and need not load them. Host names go by way of
@@ -39,7 +60,8 @@ struct NameConversions {
     iconv_t hostToUnicode = NoConversion;
     iconv_t unicodeToDos = NoConversion;
     iconv_t dosToHost = NoConversion;
-    std::vector<uint32_t> unicode;  // work area, kept from name to name
+    std::vector<uint32_t> unicode;     // work area, kept from name to name
+    LazyTable<uint16_t> dosCodes;      // by Unicode character, below U+10000
 
     ~NameConversions() { Close(); }
     void Close();
@@ -117,37 +139,32 @@ bool HostToUnicode(const char* text, size_t length)
     return valid;
 }
 
-// Appends code points to a code-page text, each that code page 932 lacks
-// as MissingCharacter. Returns how many ASCII characters it wrote, so the
-// caller can tell an ASCII stand-in from the real one.
-size_t UnicodeToDos(const uint32_t* unicode, size_t count, std::string* dos)
+// The code-page form of a Unicode character other than ASCII, or
+// NoDosCode: iconv is asked once for each character. A character that the
+// code page has only as an ASCII stand-in has none.
+uint16_t DosCodeOf(uint32_t c)
 {
-    size_t start = dos->size();
-    dos->resize(start + count * 2 + 1);
-    char* in = reinterpret_cast<char*>(const_cast<uint32_t*>(unicode));
-    size_t inLeft = count * sizeof(uint32_t);
-    char* out = &(*dos)[start];
-    size_t outLeft = dos->size() - start;
-    iconv(names.unicodeToDos, nullptr, nullptr, nullptr, nullptr);
-    while (inLeft > 0 && iconv(names.unicodeToDos, &in, &inLeft, &out, &outLeft) == static_cast<size_t>(-1)) {
-        if (errno == E2BIG || outLeft == 0) {
-            size_t written = static_cast<size_t>(out - dos->data());
-            dos->resize(dos->size() * 2);
-            out = &(*dos)[written];
-            outLeft = dos->size() - written;
-            continue;
+    if (c > 0xFFFF)
+        return NoDosCode;  // the code page has none beyond the first plane
+    uint16_t& code = names.dosCodes[c];
+    if (code == NotAskedYet) {
+        code = NoDosCode;
+        wchar_t wide = static_cast<wchar_t>(c);
+        char* in = reinterpret_cast<char*>(&wide);
+        size_t inLeft = sizeof wide;
+        unsigned char bytes[4];
+        char* out = reinterpret_cast<char*>(bytes);
+        size_t outLeft = sizeof bytes;
+        iconv(names.unicodeToDos, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(names.unicodeToDos, &in, &inLeft, &out, &outLeft) != static_cast<size_t>(-1)) {
+            size_t length = sizeof bytes - outLeft;
+            if (length == 1 && bytes[0] >= 0x80)
+                code = bytes[0];
+            else if (length == 2)
+                code = static_cast<uint16_t>(bytes[0] << 8 | bytes[1]);
         }
-        *out++ = static_cast<char>(MissingCharacter);
-        --outLeft;
-        in += sizeof(uint32_t);
-        inLeft -= sizeof(uint32_t);
     }
-    dos->resize(static_cast<size_t>(out - dos->data()));
-    size_t ascii = 0;
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(dos->data());
-    for (size_t at = start; at < dos->size(); at += IsLeadByte(p[at]) ? 2 : 1)
-        ascii += p[at] < 0x80;
-    return ascii;
+    return code;
 }
 
 // The code-page form of a host text, each character that code page 932
@@ -155,26 +172,20 @@ size_t UnicodeToDos(const uint32_t* unicode, size_t count, std::string* dos)
 // text of the host's set.
 bool ConvertToDos(const char* text, size_t length, std::string* dos)
 {
-    dos->clear();
     bool valid = HostToUnicode(text, length);
-    const std::vector<uint32_t>& unicode = names.unicode;
-    size_t ascii = 0;
-    for (uint32_t c : unicode)
-        ascii += c < 0x80;
-    if (UnicodeToDos(unicode.data(), unicode.size(), dos) == ascii)
-        return valid;
-    // Some character came out as an ASCII one that it is not: again one
-    // character at a time, such ones missing.
-    dos->clear();
-    for (uint32_t c : unicode) {
-        size_t before = dos->size();
-        if (c >= 0x80 && UnicodeToDos(&c, 1, dos) != 0) {
-            dos->resize(before);
-            dos->push_back(static_cast<char>(MissingCharacter));
-        } else if (c < 0x80) {
-            dos->push_back(static_cast<char>(c));
+    dos->resize(names.unicode.size() * 2);
+    char* out = &(*dos)[0];
+    for (uint32_t c : names.unicode) {
+        uint16_t code = c < 0x80 ? static_cast<uint16_t>(c) : DosCodeOf(c);
+        if (code == NoDosCode) {
+            *out++ = static_cast<char>(MissingCharacter);
+            continue;
         }
+        if (code > 0xFF)
+            *out++ = static_cast<char>(code >> 8);
+        *out++ = static_cast<char>(code & 0xFF);
     }
+    dos->resize(static_cast<size_t>(out - dos->data()));
     return valid;
 }
 
@@ -204,11 +215,18 @@ bool IsCodePage932(const char* charset)
 // A stream that takes code-page text and writes it to a descriptor in the
 // host's set. Every byte of a character the host's set cannot show comes
 // out as '?', so a line keeps its width in columns.
+struct HostCharacter {
+    uint8_t length;  // 0 when not asked yet, Unshowable when the set has no such character
+    char bytes[7];
+};
+enum : uint8_t { Unshowable = 0xFF };
+
 struct OutputStream {
     int descriptor;
     std::string charset;
     bool opened;  // dosToHost tried: opened at the first byte that is not ASCII
     iconv_t dosToHost;
+    LazyTable<HostCharacter> characters;  // by code-page character: a single byte, or lead * 256 + second
     bool haveLead;  // the last write ended in a lead byte, kept for the next
     unsigned char lead;
     size_t used;  // bytes waiting in out
@@ -254,36 +272,61 @@ size_t CharacterLength(const unsigned char* p, const unsigned char* end)
     return IsLeadByte(p[0]) && p + 1 < end && IsTrailByte(p[1]) ? 2 : 1;
 }
 
-// Converts whole characters, none of them ASCII but as a second byte.
-bool ConvertSpan(OutputStream* stream, const unsigned char* begin, const unsigned char* end)
+// The host form of the code-page character of length bytes at p, asked
+// of iconv the first time the stream meets it.
+const HostCharacter& HostCharacterOf(OutputStream* stream, const unsigned char* p, size_t length)
 {
+    HostCharacter& character = stream->characters[length == 2 ? p[0] << 8 | p[1] : p[0]];
+    if (character.length != 0)
+        return character;
     if (!stream->opened) {
         stream->opened = true;
         stream->dosToHost = iconv_open(stream->charset.c_str(), DosCharset);
     }
-    // A set iconv does not know gets the bytes as they are.
-    if (stream->dosToHost == NoConversion)
-        return Append(stream, reinterpret_cast<const char*>(begin), static_cast<size_t>(end - begin));
-    char* in = reinterpret_cast<char*>(const_cast<unsigned char*>(begin));
-    size_t inLeft = static_cast<size_t>(end - begin);
-    iconv(stream->dosToHost, nullptr, nullptr, nullptr, nullptr);
-    while (inLeft > 0) {
-        if (stream->used + 16 > sizeof stream->out && !Drain(stream))
-            return false;
-        char* out = stream->out + stream->used;
-        size_t outLeft = sizeof stream->out - stream->used;
-        size_t result = iconv(stream->dosToHost, &in, &inLeft, &out, &outLeft);
-        stream->used = static_cast<size_t>(out - stream->out);
-        if (result != static_cast<size_t>(-1) || errno == E2BIG)
-            continue;
-        const unsigned char* at = reinterpret_cast<const unsigned char*>(in);
-        size_t length = CharacterLength(at, end);
-        if (!Append(stream, "??", length))
-            return false;
-        in += length;
-        inLeft -= length;
+    if (stream->dosToHost == NoConversion) {
+        // A set iconv does not know gets the bytes as they are.
+        memcpy(character.bytes, p, length);
+        character.length = static_cast<uint8_t>(length);
+        return character;
     }
-    return true;
+    char* in = reinterpret_cast<char*>(const_cast<unsigned char*>(p));
+    size_t inLeft = length;
+    char* out = character.bytes;
+    size_t outLeft = sizeof character.bytes;
+    iconv(stream->dosToHost, nullptr, nullptr, nullptr, nullptr);
+    bool converted = iconv(stream->dosToHost, &in, &inLeft, &out, &outLeft) != static_cast<size_t>(-1)
+                  && inLeft == 0 && outLeft < sizeof character.bytes;
+    character.length = converted ? static_cast<uint8_t>(sizeof character.bytes - outLeft) : uint8_t{Unshowable};
+    return character;
+}
+
+// Writes the code-page character of length bytes at p in the host's set.
+bool WriteCharacter(OutputStream* stream, const unsigned char* p, size_t length)
+{
+    const HostCharacter& character = HostCharacterOf(stream, p, length);
+    return character.length == Unshowable ? Append(stream, "??", length)
+                                          : Append(stream, character.bytes, character.length);
+}
+
+// Writes the characters at p, up to the first ASCII byte that is not the
+// second byte of a character or to end; returns where it stopped, or null
+// when the write failed. A lead byte in the last place is kept for the
+// next write.
+const unsigned char* WriteCharacters(OutputStream* stream, const unsigned char* p, const unsigned char* end)
+{
+    while (p < end && *p >= 0x80) {
+        if (IsLeadByte(*p) && p + 1 == end) {
+            // The rest of the character comes with the next write.
+            stream->haveLead = true;
+            stream->lead = *p;
+            return end;
+        }
+        size_t length = CharacterLength(p, end);
+        if (!WriteCharacter(stream, p, length))
+            return nullptr;
+        p += length;
+    }
+    return p;
 }
 
 ssize_t WriteStream(void* cookie, const char* data, size_t size)
@@ -297,7 +340,7 @@ ssize_t WriteStream(void* cookie, const char* data, size_t size)
         stream->haveLead = false;
         unsigned char pair[2] = {stream->lead, p[0]};
         size_t length = CharacterLength(pair, pair + 2);
-        if (!ConvertSpan(stream, pair, pair + length))
+        if (!WriteCharacter(stream, pair, length))
             return -1;
         p += length - 1;
     }
@@ -311,20 +354,9 @@ ssize_t WriteStream(void* cookie, const char* data, size_t size)
             && !(stream->used == 0 && p == end ? WriteAll(stream->descriptor, run, runLength)
                                                : Append(stream, run, runLength)))
             return -1;
-        start = p;
-        while (p < end && *p >= 0x80) {
-            if (IsLeadByte(*p) && p + 1 == end) {
-                // The rest of the character comes with the next write.
-                stream->haveLead = true;
-                stream->lead = *p;
-                break;
-            }
-            p += CharacterLength(p, end);
-        }
-        if (p > start && !ConvertSpan(stream, start, p))
+        p = WriteCharacters(stream, p, end);
+        if (p == nullptr)
             return -1;
-        if (stream->haveLead)
-            break;
     }
     if (stream->used > 0 && !Drain(stream))
         return -1;

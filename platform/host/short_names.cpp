@@ -209,6 +209,8 @@ struct Work {
     std::vector<Counter> counters;
     std::vector<uint32_t> counterBuckets;
     std::string dosName;
+    std::vector<char> dosNames;      // the code-page forms of the names that are not ASCII
+    std::vector<uint32_t> dosOffset;  // where each such name's form lies in dosNames
     size_t candidates;  // aliases tried for the last folder
 };
 
@@ -348,11 +350,23 @@ bool MakeAlias(NameTable* table, size_t slot, const char* dosName)
 void AssignShortNames(NameTable* table)
 {
     size_t count = table->slots.size();
-    // The DOS form of a name, made again where it is needed rather than
-    // kept for the whole folder.
-    // ASCII names, most of them, are their own code-page form.
+    // The code-page form of a name: ASCII names, most of them, are their
+    // own; the others are converted once, for both passes below.
+    work.dosNames.clear();
+    for (size_t i = 0; i < count; ++i) {
+        if (table->slots[i].ascii)
+            continue;
+        if (work.dosOffset.size() < count)
+            work.dosOffset.resize(count);
+        const char* dosName = HostToDosName(table->HostName(i), &work.dosName);
+        size_t at = work.dosNames.size();
+        size_t size = strlen(dosName) + 1;
+        work.dosOffset[i] = static_cast<uint32_t>(at);
+        work.dosNames.resize(at + size);
+        memcpy(&work.dosNames[at], dosName, size);
+    }
     auto dosOf = [table](size_t i) {
-        return table->slots[i].ascii ? table->HostName(i) : HostToDosName(table->HostName(i), &work.dosName);
+        return table->slots[i].ascii ? table->HostName(i) : work.dosNames.data() + work.dosOffset[i];
     };
     auto shortOf = [table](uint32_t index) { return static_cast<const char*>(table->slots[index].shortName); };
 
