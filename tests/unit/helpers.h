@@ -67,7 +67,7 @@ inline std::vector<std::string> Names(const FileTable* table)
 }
 
 // A table of entries read from one directory, made without a drive.
-struct EntrySpec {
+struct EntryRow {
     const char* name;
     uint8_t attribute = 0x20;
     uint32_t size = 0;
@@ -75,17 +75,17 @@ struct EntrySpec {
     uint16_t time = md::PackTime(14, 5, 0);
 };
 
-inline FileTable* MakeTable(const std::vector<EntrySpec>& specs, const char* directory = "C:\\DIR\\")
+inline FileTable* MakeTable(const std::vector<EntryRow>& rows, const char* directory = "C:\\DIR\\")
 {
-    FileTable* table = NewFileTable(static_cast<uint16_t>(specs.size() < 10 ? 10 : specs.size()));
+    FileTable* table = NewFileTable(static_cast<uint16_t>(rows.size() < 10 ? 10 : rows.size()));
     SharedString* shared = AllocateString(directory);
-    for (const EntrySpec& spec : specs) {
+    for (const EntryRow& row : rows) {
         FileEntry* entry = &table->entries[table->count++];
-        entry->attribute = spec.attribute;
-        entry->size = spec.size;
-        entry->date = spec.date;
-        entry->time = spec.time;
-        entry->name = AllocateString(spec.name);
+        entry->attribute = row.attribute;
+        entry->size = row.size;
+        entry->date = row.date;
+        entry->time = row.time;
+        entry->name = AllocateString(row.name);
         entry->directory = shared;
         ++shared->useCount;
         entry->child = nullptr;

@@ -107,10 +107,10 @@ FileTable* Letters(int n)
     std::vector<std::string> names;
     for (int i = 0; i < n; ++i)
         names.push_back(std::string(1, static_cast<char>('A' + i)));
-    std::vector<EntrySpec> specs;
+    std::vector<EntryRow> rows;
     for (const std::string& name : names)
-        specs.push_back({name.c_str()});
-    return MakeTable(specs);
+        rows.push_back({name.c_str()});
+    return MakeTable(rows);
 }
 
 struct LayoutCase {

@@ -90,7 +90,7 @@ TEST_F(BlockTest, DriveInfoAsksEveryTime)
 
 struct NameCase {
     const char* letters;
-    EntrySpec entry;
+    EntryRow entry;
     uint16_t width;
     const char* text;
 };

@@ -5,9 +5,9 @@ namespace {
 
 class SortTest : public DriveTest {};
 
-std::vector<std::string> Sorted(std::vector<EntrySpec> specs, const char* letters)
+std::vector<std::string> Sorted(std::vector<EntryRow> rows, const char* letters)
 {
-    FileTable* table = MakeTable(specs);
+    FileTable* table = MakeTable(rows);
     ListOptions options = OptionsFrom(letters);
     SortFileTable(table, &options);
     std::vector<std::string> names = Names(table);
@@ -19,12 +19,12 @@ using List = std::vector<std::string>;
 
 TEST_F(SortTest, NamesByByteValue)
 {
-    std::vector<EntrySpec> specs = {{"_X"}, {"README.TXT"}, {"9"}, {"A"}, {"-"}, {"README"}, {"..", 0x10},
+    std::vector<EntryRow> rows = {{"_X"}, {"README.TXT"}, {"9"}, {"A"}, {"-"}, {"README"}, {"..", 0x10},
                                     {".", 0x10}, {"a"}};
-    EXPECT_EQ(Sorted(specs, ""), (List{"-", ".", "..", "9", "A", "README", "README.TXT", "_X", "a"}));
-    EXPECT_EQ(Sorted(specs, "r"), (List{"a", "_X", "README.TXT", "README", "A", "9", "..", ".", "-"}));
-    EXPECT_EQ(Sorted(specs, "f"), (List{"_X", "README.TXT", "9", "A", "-", "README", "..", ".", "a"}));
-    EXPECT_EQ(Sorted(specs, "ftr"), Sorted(specs, "f"));
+    EXPECT_EQ(Sorted(rows, ""), (List{"-", ".", "..", "9", "A", "README", "README.TXT", "_X", "a"}));
+    EXPECT_EQ(Sorted(rows, "r"), (List{"a", "_X", "README.TXT", "README", "A", "9", "..", ".", "-"}));
+    EXPECT_EQ(Sorted(rows, "f"), (List{"_X", "README.TXT", "9", "A", "-", "README", "..", ".", "a"}));
+    EXPECT_EQ(Sorted(rows, "ftr"), Sorted(rows, "f"));
 }
 
 TEST_F(SortTest, ShiftJisOrder)
@@ -54,16 +54,16 @@ TEST_F(SortTest, TimeToTwoSecondsThenName)
 {
     uint16_t day = md::PackDate(1994, 3, 7);
     uint16_t older = md::PackDate(1994, 3, 6);
-    std::vector<EntrySpec> specs = {
+    std::vector<EntryRow> rows = {
         {"EARLY", 0x20, 0, day, md::PackTime(14, 5, 10)},
         {"LATER", 0x20, 0, day, md::PackTime(14, 5, 12)},
         {"SAME2", 0x20, 0, day, md::PackTime(14, 5, 13)},  // 13 s is stored as 12
         {"OLD", 0x20, 0, older, md::PackTime(23, 59, 58)},
         {"NEWEST", 0x20, 0, md::PackDate(2000, 1, 1), 0},
     };
-    EXPECT_EQ(Sorted(specs, "t"), (List{"NEWEST", "LATER", "SAME2", "EARLY", "OLD"}));
-    EXPECT_EQ(Sorted(specs, "tr"), (List{"OLD", "EARLY", "SAME2", "LATER", "NEWEST"}));
-    EXPECT_EQ(Sorted(specs, "tf"), (List{"EARLY", "LATER", "SAME2", "OLD", "NEWEST"}));
+    EXPECT_EQ(Sorted(rows, "t"), (List{"NEWEST", "LATER", "SAME2", "EARLY", "OLD"}));
+    EXPECT_EQ(Sorted(rows, "tr"), (List{"OLD", "EARLY", "SAME2", "LATER", "NEWEST"}));
+    EXPECT_EQ(Sorted(rows, "tf"), (List{"EARLY", "LATER", "SAME2", "OLD", "NEWEST"}));
 }
 
 TEST_F(SortTest, ComparisonsAreExactlyOneZeroOrMinusOne)
@@ -97,7 +97,7 @@ TEST_F(SortTest, SortsAsTheComparisonsOrder)
 {
     uint16_t day = md::PackDate(1994, 3, 7);
     uint16_t noon = md::PackTime(12, 0, 0);
-    std::vector<EntrySpec> specs = {
+    std::vector<EntryRow> rows = {
         {"\xFF"}, {"\xFF" "A"}, {"\xFE\xFF"}, {"\xFC\x40"}, {"\xFC\x41"}, {"\x81\x40"}, {"\x81"},
         {"\xB1"}, {"\xE0\x40Z"}, {"\xDF\xFF"}, {"A\x81"}, {"A"}, {"A\x01"},
         // Longer than any key: alike up to their last characters.
@@ -108,9 +108,9 @@ TEST_F(SortTest, SortsAsTheComparisonsOrder)
         {"T1", 0x20, 0, day, md::PackTime(12, 0, 2)}, {"T1", 0x20, 0, md::PackDate(2107, 12, 31), 0},
         {"T1", 0x20, 0, md::PackDate(1980, 1, 1), 0}, {"T3", 0x20, 0, 0xFFFF, 0xFFFF}, {"T3", 0x20, 0, 0, 0},
     };
-    FileTable* table = MakeTable(specs, "C:\\B\\");
+    FileTable* table = MakeTable(rows, "C:\\B\\");
     // The same names again from another directory, which settles their ties.
-    FileTable* other = MakeTable(specs, "C:\\A\\");
+    FileTable* other = MakeTable(rows, "C:\\A\\");
     table = AppendFileTable(table, other);
     FreeFileTable(other);
 

@@ -49,8 +49,8 @@ TEST(FileTables, NewClearAndShrink)
 
 TEST(FileTables, ShrinkKeepsEntries)
 {
-    std::vector<EntrySpec> specs(13, EntrySpec{"X"});
-    FileTable* table = MakeTable(specs);
+    std::vector<EntryRow> rows(13, EntryRow{"X"});
+    FileTable* table = MakeTable(rows);
     table = ResizeFileTable(table, 20);
     table = ShrinkFileTable(table);
     EXPECT_EQ(table->capacity, 13);
