@@ -102,6 +102,13 @@ struct NameSlot {
     bool ascii;  // the host name is ASCII: its own code-page form
 };
 
+// A bucket of an open hash over texts: the text's hash, and its index + 1,
+// 0 when the bucket is empty.
+struct HashBucket {
+    uint32_t hash;
+    uint32_t index;
+};
+
 // The names of one host folder, in the order the folder gives them, each
 // with its short name, and the two indexes that look names up.
 struct NameTable {
@@ -111,7 +118,7 @@ struct NameTable {
     std::vector<char> names;         // host names, each zero-terminated
     std::vector<NameSlot> slots;     // the folder's own order
     mutable std::vector<uint32_t> byHost;  // slot indexes in byte order of host names, made when first needed
-    std::vector<uint32_t> byShort;   // open hash over short names: slot + 1, 0 empty
+    mutable std::vector<HashBucket> byShort;  // open hash over short names, by slot, made when first needed
     uint64_t lastUse = 0;            // cache clock at the last lookup
     size_t depth = 0;                // components of hostPath
     bool pinned = false;             // on the path walked last

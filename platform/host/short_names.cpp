@@ -98,31 +98,31 @@ static uint32_t HashText(const char* text)
     return hash;
 }
 
-// Open hashing over indexes into an array of texts: each bucket holds an
-// index + 1, 0 when empty. keyOf gives the text of an index.
+// Open hashing over indexes into an array of texts, each text hashed once
+// by its caller: a bucket's own hash settles most mismatches without the
+// text being read. keyOf gives the text of an index.
 template <class KeyOf>
-static long FindIndex(const std::vector<uint32_t>& buckets, const char* key, KeyOf keyOf)
+static long FindIndex(const std::vector<HashBucket>& buckets, uint32_t hash, const char* key, KeyOf keyOf)
 {
     if (buckets.empty())
         return -1;
     size_t mask = buckets.size() - 1;
-    for (size_t at = HashText(key) & mask;; at = (at + 1) & mask) {
-        uint32_t held = buckets[at];
-        if (held == 0)
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+        const HashBucket& held = buckets[at];
+        if (held.index == 0)
             return -1;
-        if (strcmp(keyOf(held - 1), key) == 0)
-            return static_cast<long>(held - 1);
+        if (held.hash == hash && strcmp(keyOf(held.index - 1), key) == 0)
+            return static_cast<long>(held.index - 1);
     }
 }
 
-template <class KeyOf>
-static void InsertIndex(std::vector<uint32_t>* buckets, uint32_t index, KeyOf keyOf)
+static void InsertIndex(std::vector<HashBucket>* buckets, uint32_t hash, uint32_t index)
 {
     size_t mask = buckets->size() - 1;
-    size_t at = HashText(keyOf(index)) & mask;
-    while ((*buckets)[at] != 0)
+    size_t at = hash & mask;
+    while ((*buckets)[at].index != 0)
         at = (at + 1) & mask;
-    (*buckets)[at] = index + 1;
+    (*buckets)[at] = {hash, index + 1};
 }
 
 // A bucket count that keeps the table at most half full.
@@ -145,30 +145,58 @@ void AddName(NameTable* table, const char* hostName, size_t length)
     table->names.push_back(0);
 }
 
-// Puts slot indexes in byte order of their host names. Most comparisons
-// are settled by the first eight bytes, compared as one number.
+namespace {
+
+// A host name's place in the sort by host name: eight of its bytes and
+// its slot.
+struct NameKey {
+    uint64_t chunk;
+    uint32_t slot;
+};
+
+}  // namespace
+
+// The first eight bytes of a text as one number, big-endian, zero after
+// the text's end: numbers compare as the texts' bytes do.
+static uint64_t Chunk(const char* text)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    uint64_t chunk = 0;
+    bool ended = false;
+    for (size_t at = 0; at < 8; ++at) {
+        ended = ended || p[at] == 0;
+        chunk = chunk << 8 | (ended ? 0 : p[at]);
+    }
+    return chunk;
+}
+
+// Sorts keys whose names agree on their first depth bytes by the eight
+// bytes after those, then each run that ties on them by the next eight:
+// each name is read a chunk at a time, never compared as a whole.
+static void SortByChunks(const NameTable& table, NameKey* begin, NameKey* end, size_t depth)
+{
+    for (NameKey* key = begin; key != end; ++key)
+        key->chunk = Chunk(table.HostName(key->slot) + depth);
+    std::sort(begin, end, [](const NameKey& a, const NameKey& b) { return a.chunk < b.chunk; });
+    for (NameKey* run = begin; run != end;) {
+        NameKey* runEnd = run + 1;
+        while (runEnd != end && runEnd->chunk == run->chunk)
+            ++runEnd;
+        // Names that tie on a chunk with their end in it are the same name.
+        if (runEnd - run > 1 && (run->chunk & 0xFF) != 0)
+            SortByChunks(table, run, runEnd, depth + 8);
+        run = runEnd;
+    }
+}
+
+// Puts slot indexes in byte order of their host names.
 static void SortByHostName(const NameTable& table, std::vector<uint32_t>* slots)
 {
-    struct Key {
-        uint64_t prefix;  // the first eight bytes, big-endian, zero after the name's end
-        uint32_t slot;
-    };
-    static std::vector<Key> keys;
+    static std::vector<NameKey> keys;
     keys.resize(slots->size());
-    for (size_t i = 0; i < slots->size(); ++i) {
-        const unsigned char* name = reinterpret_cast<const unsigned char*>(table.HostName((*slots)[i]));
-        uint64_t prefix = 0;
-        size_t at = 0;
-        for (; at < 8 && name[at] != 0; ++at)
-            prefix = prefix << 8 | name[at];
-        keys[i] = {prefix << (8 * (8 - at)), (*slots)[i]};
-    }
-    std::sort(keys.begin(), keys.end(), [&table](const Key& a, const Key& b) {
-        if (a.prefix != b.prefix)
-            return a.prefix < b.prefix;
-        // Equal prefixes with a zero in them are equal names.
-        return (a.prefix & 0xFF) != 0 && strcmp(table.HostName(a.slot) + 8, table.HostName(b.slot) + 8) < 0;
-    });
+    for (size_t i = 0; i < slots->size(); ++i)
+        keys[i].slot = (*slots)[i];
+    SortByChunks(table, keys.data(), keys.data() + keys.size(), 0);
     for (size_t i = 0; i < slots->size(); ++i)
         (*slots)[i] = keys[i].slot;
 }
@@ -199,15 +227,18 @@ namespace {
 // that a folder of names that all clash is numbered in linear time.
 struct Counter {
     char key[ShortNameSize];
+    uint8_t width;  // of a one-digit key: the width its stem's numbering has reached
     uint32_t next;
 };
 
 // Work areas of the assignment, kept from folder to folder.
 struct Work {
     std::vector<uint8_t> state;
+    std::vector<HashBucket> kept;   // open hash over the valid 8.3 names, by slot
+    bool keptTilde;                 // whether a kept name holds a '~'
     std::vector<uint32_t> aliased;  // the slots that need an alias
     std::vector<Counter> counters;
-    std::vector<uint32_t> counterBuckets;
+    std::vector<HashBucket> counterBuckets;
     std::string dosName;
     std::vector<char> dosNames;      // the code-page forms of the names that are not ASCII
     std::vector<uint32_t> dosOffset;  // where each such name's form lies in dosNames
@@ -218,25 +249,29 @@ enum : uint8_t { NeedsAlias = 0, Kept = 1 };
 
 Work work;
 
-
-// The counter of a key, made at 0 when it is new.
-Counter* CounterFor(const char* key)
+// The counter of a key, made at 0 when it is new, as its index in
+// work.counters.
+size_t CounterFor(const char* key)
 {
     auto keyOf = [](uint32_t index) { return static_cast<const char*>(work.counters[index].key); };
-    long found = FindIndex(work.counterBuckets, key, keyOf);
+    uint32_t hash = HashText(key);
+    long found = FindIndex(work.counterBuckets, hash, key, keyOf);
     if (found >= 0)
-        return &work.counters[static_cast<size_t>(found)];
+        return static_cast<size_t>(found);
     if ((work.counters.size() + 1) * 2 > work.counterBuckets.size()) {
-        work.counterBuckets.assign(BucketCount(work.counters.size() + 1), 0);
-        for (uint32_t i = 0; i < work.counters.size(); ++i)
-            InsertIndex(&work.counterBuckets, i, keyOf);
+        std::vector<HashBucket> grown(BucketCount(work.counters.size() + 1));
+        for (const HashBucket& bucket : work.counterBuckets)
+            if (bucket.index != 0)
+                InsertIndex(&grown, bucket.hash, bucket.index - 1);
+        work.counterBuckets.swap(grown);
     }
     Counter counter;
     strcpy(counter.key, key);
+    counter.width = 1;
     counter.next = 0;
     work.counters.push_back(counter);
-    InsertIndex(&work.counterBuckets, static_cast<uint32_t>(work.counters.size() - 1), keyOf);
-    return &work.counters.back();
+    InsertIndex(&work.counterBuckets, hash, static_cast<uint32_t>(work.counters.size() - 1));
+    return work.counters.size() - 1;
 }
 
 // Writes stem (cut to length), tail and, when there is one, a dot and the
@@ -260,6 +295,11 @@ void Compose(char* out, const char* stem, size_t length, const char* tail, const
 // "~N", and the first three bytes of allowed characters after the last
 // dot. Leading dots do not start an extension; a double-byte character is
 // never cut in two. False when the numbers run out.
+//
+// Aliases never equal one another: the text after an alias's last '~'
+// is its number, which gives back its stem, width and extension, and the
+// counter of those hands out each number once. So a candidate is checked
+// against the kept names only, and only when one of them holds a '~'.
 bool MakeAlias(NameTable* table, size_t slot, const char* dosName)
 {
     auto shortOf = [table](uint32_t index) { return static_cast<const char*>(table->slots[index].shortName); };
@@ -313,34 +353,47 @@ bool MakeAlias(NameTable* table, size_t slot, const char* dosName)
         }
     extension[extensionLength] = 0;
 
-    uint32_t low = 1;
-    for (int digits = 1; digits <= 7; ++digits, low *= 10) {
-        uint32_t high = low * 10;
+    // The stem cut to leave room for a number of so many digits.
+    auto cutFor = [&](int digits) {
         size_t cut = std::min(stemLength, static_cast<size_t>(7 - digits));
-        if (!startsCharacter[cut])
-            --cut;
-        // One counter per stem, width and extension: "LONGFI~1.TXT" stands
-        // for every "LONGFI~N.TXT" with a one-digit N.
+        return startsCharacter[cut] ? cut : cut - 1;
+    };
+    // One counter per stem, width and extension: "LONGFI~1.TXT" stands for
+    // every "LONGFI~N.TXT" with a one-digit N.
+    auto counterFor = [&](int digits) {
         char key[ShortNameSize];
-        char tail[9] = {'~', static_cast<char>('0' + digits), 0};
-        Compose(key, stem, cut, tail, extension);
-        Counter* counter = CounterFor(key);
+        char tail[3] = {'~', static_cast<char>('0' + digits), 0};
+        Compose(key, stem, cutFor(digits), tail, extension);
+        return CounterFor(key);
+    };
+    // Numbers of a width, once run out, stay run out: numbering goes on at
+    // the width the stem's one-digit counter keeps.
+    size_t narrowest = counterFor(1);
+    int digits = work.counters[narrowest].width;
+    uint32_t low = 1;
+    for (int i = 1; i < digits; ++i)
+        low *= 10;
+    for (; digits <= 7; ++digits, low *= 10) {
+        uint32_t high = low * 10;
+        size_t cut = cutFor(digits);
+        Counter& counter = work.counters[digits == 1 ? narrowest : counterFor(digits)];
         char* out = table->slots[slot].shortName;
-        for (uint32_t number = std::max(counter->next, low); number < high; ++number) {
+        for (uint32_t number = std::max(counter.next, low); number < high; ++number) {
+            char tail[9] = {'~'};
             size_t at = 1 + static_cast<size_t>(digits);
-            tail[at] = 0;
             for (uint32_t rest = number; at > 1; rest /= 10)
                 tail[--at] = static_cast<char>('0' + rest % 10);
             Compose(out, stem, cut, tail, extension);
             ++work.candidates;
-            if (FindIndex(table->byShort, out, shortOf) < 0) {
-                InsertIndex(&table->byShort, static_cast<uint32_t>(slot), shortOf);
-                counter->next = number + 1;
+            if (!work.keptTilde || FindIndex(work.kept, HashText(out), out, shortOf) < 0) {
+                counter.next = number + 1;
+                work.counters[narrowest].width = static_cast<uint8_t>(digits);
                 return true;
             }
         }
-        counter->next = high;
+        counter.next = high;
     }
+    work.counters[narrowest].width = 8;
     table->slots[slot].shortName[0] = 0;
     return false;
 }
@@ -371,38 +424,48 @@ void AssignShortNames(NameTable* table)
     auto shortOf = [table](uint32_t index) { return static_cast<const char*>(table->slots[index].shortName); };
 
     table->byHost.clear();
+    table->byShort.clear();
 
     // A valid 8.3 name is kept unless another one equals it without regard
-    // to case; then both are numbered. The short-name index finds the
-    // clashes first, and is then made again of the names kept.
-    work.state.assign(count, NeedsAlias);
-    table->byShort.assign(BucketCount(count), 0);
+    // to case; then both are numbered.
+    size_t valid = 0;
     for (size_t i = 0; i < count; ++i) {
-        const char* dosName = dosOf(i);
-        if (!UpperShortName(table->slots[i].shortName, dosName)) {
-            table->slots[i].shortName[0] = 0;
+        char* shortName = table->slots[i].shortName;
+        if (UpperShortName(shortName, dosOf(i)))
+            ++valid;
+        else
+            shortName[0] = 0;
+    }
+    work.state.assign(count, NeedsAlias);
+    work.kept.assign(BucketCount(valid), HashBucket{0, 0});
+    work.keptTilde = false;
+    for (size_t i = 0; i < count; ++i) {
+        const char* shortName = table->slots[i].shortName;
+        if (shortName[0] == 0)
             continue;
-        }
-        long other = FindIndex(table->byShort, table->slots[i].shortName, shortOf);
+        uint32_t hash = HashText(shortName);
+        long other = FindIndex(work.kept, hash, shortName, shortOf);
         if (other >= 0) {
             work.state[static_cast<size_t>(other)] = NeedsAlias;
             continue;
         }
-        InsertIndex(&table->byShort, static_cast<uint32_t>(i), shortOf);
+        InsertIndex(&work.kept, hash, static_cast<uint32_t>(i));
         work.state[i] = Kept;
+        work.keptTilde = work.keptTilde || strchr(shortName, '~') != nullptr;
     }
 
-    std::fill(table->byShort.begin(), table->byShort.end(), 0);
+    // A kept name that clashes keeps its bucket with its short name
+    // cleared: it matches nothing.
     work.aliased.clear();
     for (size_t i = 0; i < count; ++i) {
-        if (work.state[i] == Kept)
-            InsertIndex(&table->byShort, static_cast<uint32_t>(i), shortOf);
-        else
+        if (work.state[i] == NeedsAlias) {
+            table->slots[i].shortName[0] = 0;
             work.aliased.push_back(static_cast<uint32_t>(i));
+        }
     }
 
     work.counters.clear();
-    work.counterBuckets.assign(BucketCount(16), 0);
+    work.counterBuckets.assign(BucketCount(16), HashBucket{0, 0});
     work.candidates = 0;
     SortByHostName(*table, &work.aliased);
     for (uint32_t slot : work.aliased)
@@ -419,8 +482,16 @@ long FindShortName(const NameTable& table, const char* component)
     char key[ShortNameSize];
     if (!CopyUpper(key, component) || key[0] == 0)
         return -1;
+    // The index is made at the first look-up: a folder that is only listed
+    // is never looked up by short name.
+    if (table.byShort.empty()) {
+        table.byShort.assign(BucketCount(table.slots.size()), HashBucket{0, 0});
+        for (size_t i = 0; i < table.slots.size(); ++i)
+            if (table.slots[i].shortName[0] != 0)
+                InsertIndex(&table.byShort, HashText(table.slots[i].shortName), static_cast<uint32_t>(i));
+    }
     auto shortOf = [&table](uint32_t index) { return static_cast<const char*>(table.slots[index].shortName); };
-    return FindIndex(table.byShort, key, shortOf);
+    return FindIndex(table.byShort, HashText(key), key, shortOf);
 }
 
 long FindHostName(const NameTable& table, const char* hostName)
