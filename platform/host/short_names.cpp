@@ -147,11 +147,12 @@ void AddName(NameTable* table, const char* hostName, size_t length)
 
 namespace {
 
-// A host name's place in the sort by host name: eight of its bytes and
-// its slot.
+// A host name's place in the sort by host name: eight of its bytes, its
+// slot, and the caller's own index of it.
 struct NameKey {
     uint64_t chunk;
     uint32_t slot;
+    uint32_t item;
 };
 
 }  // namespace
@@ -189,16 +190,10 @@ static void SortByChunks(const NameTable& table, NameKey* begin, NameKey* end, s
     }
 }
 
-// Puts slot indexes in byte order of their host names.
-static void SortByHostName(const NameTable& table, std::vector<uint32_t>* slots)
+// Puts keys, their slots set, in byte order of their host names.
+static void SortByHostName(const NameTable& table, std::vector<NameKey>* keys)
 {
-    static std::vector<NameKey> keys;
-    keys.resize(slots->size());
-    for (size_t i = 0; i < slots->size(); ++i)
-        keys[i].slot = (*slots)[i];
-    SortByChunks(table, keys.data(), keys.data() + keys.size(), 0);
-    for (size_t i = 0; i < slots->size(); ++i)
-        (*slots)[i] = keys[i].slot;
+    SortByChunks(table, keys->data(), keys->data() + keys->size(), 0);
 }
 
 // Upper-cases a text of at most ShortNameLength bytes into out, double-byte
@@ -225,10 +220,27 @@ namespace {
 
 // The next number to try for one stem, extension and number width, so
 // that a folder of names that all clash is numbered in linear time.
+// Numbers of a width, once run out, stay run out: the counter of a stem's
+// one-digit key also keeps the width its numbering has reached, and the
+// counter of that width.
 struct Counter {
     char key[ShortNameSize];
-    uint8_t width;  // of a one-digit key: the width its stem's numbering has reached
+    uint8_t width;
     uint32_t next;
+    uint32_t ofWidth;
+};
+
+// What a numbered alias is made of, taken from its name once: the base's
+// allowed characters in upper case (others '_', blanks and dots dropped)
+// up to six bytes, and the first three bytes of allowed characters after
+// the last dot; the counter of its one-digit key, and its number.
+struct AliasParts {
+    char stem[6];
+    uint8_t stemLength;
+    uint8_t starts;  // bit i: a character starts at byte i of the stem, or the stem ends there
+    char extension[4];
+    uint32_t counter;
+    uint32_t number;  // 0 when the numbers ran out
 };
 
 // Work areas of the assignment, kept from folder to folder.
@@ -237,6 +249,8 @@ struct Work {
     std::vector<HashBucket> kept;   // open hash over the valid 8.3 names, by slot
     bool keptTilde;                 // whether a kept name holds a '~'
     std::vector<uint32_t> aliased;  // the slots that need an alias
+    std::vector<AliasParts> parts;  // of each of those
+    std::vector<NameKey> keys;      // the sort by host name
     std::vector<Counter> counters;
     std::vector<HashBucket> counterBuckets;
     std::string dosName;
@@ -269,40 +283,16 @@ size_t CounterFor(const char* key)
     strcpy(counter.key, key);
     counter.width = 1;
     counter.next = 0;
+    counter.ofWidth = static_cast<uint32_t>(work.counters.size());
     work.counters.push_back(counter);
-    InsertIndex(&work.counterBuckets, hash, static_cast<uint32_t>(work.counters.size() - 1));
-    return work.counters.size() - 1;
+    InsertIndex(&work.counterBuckets, hash, counter.ofWidth);
+    return counter.ofWidth;
 }
 
-// Writes stem (cut to length), tail and, when there is one, a dot and the
-// extension: at most 12 characters by the callers' cuts.
-void Compose(char* out, const char* stem, size_t length, const char* tail, const char* extension)
+// Takes the parts of a name's alias. Leading dots do not start an
+// extension; a double-byte character is never cut in two.
+void TakeAliasParts(const char* dosName, AliasParts* parts)
 {
-    memcpy(out, stem, length);
-    char* at = out + length;
-    for (; *tail != 0; ++tail)
-        *at++ = *tail;
-    if (*extension != 0) {
-        *at++ = '.';
-        for (; *extension != 0; ++extension)
-            *at++ = *extension;
-    }
-    *at = 0;
-}
-
-// Makes the numbered alias of one name: the base's allowed characters in
-// upper case (others '_', blanks and dots dropped), cut to leave room for
-// "~N", and the first three bytes of allowed characters after the last
-// dot. Leading dots do not start an extension; a double-byte character is
-// never cut in two. False when the numbers run out.
-//
-// Aliases never equal one another: the text after an alias's last '~'
-// is its number, which gives back its stem, width and extension, and the
-// counter of those hands out each number once. So a candidate is checked
-// against the kept names only, and only when one of them holds a '~'.
-bool MakeAlias(NameTable* table, size_t slot, const char* dosName)
-{
-    auto shortOf = [table](uint32_t index) { return static_cast<const char*>(table->slots[index].shortName); };
     const unsigned char* p = reinterpret_cast<const unsigned char*>(dosName);
     while (*p == '.')
         ++p;
@@ -316,9 +306,8 @@ bool MakeAlias(NameTable* table, size_t slot, const char* dosName)
             dot = end;
     const unsigned char* baseEnd = dot != nullptr ? dot : end;
 
-    char stem[6];
-    bool startsCharacter[7] = {};  // at each byte of the stem, and at its end
     size_t stemLength = 0;
+    parts->starts = 0;
     for (const unsigned char* q = p; q < baseEnd;) {
         size_t step = TakeCharacter(q, &allowed);
         if (*q == ' ' || *q == '.') {
@@ -326,20 +315,21 @@ bool MakeAlias(NameTable* table, size_t slot, const char* dosName)
             continue;
         }
         size_t width = allowed ? step : 1;
-        if (stemLength + width > sizeof stem)
+        if (stemLength + width > sizeof parts->stem)
             break;
-        startsCharacter[stemLength] = true;
+        parts->starts |= static_cast<uint8_t>(1 << stemLength);
         if (!allowed)
-            stem[stemLength] = '_';
+            parts->stem[stemLength] = '_';
         else if (step == 1)
-            stem[stemLength] = static_cast<char>(Upper(*q));
+            parts->stem[stemLength] = static_cast<char>(Upper(*q));
         else
-            memcpy(stem + stemLength, q, 2);
+            memcpy(parts->stem + stemLength, q, 2);
         stemLength += width;
         q += step;
     }
-    startsCharacter[stemLength] = true;
-    char extension[4];
+    parts->starts |= static_cast<uint8_t>(1 << stemLength);
+    parts->stemLength = static_cast<uint8_t>(stemLength);
+
     size_t extensionLength = 0;
     if (dot != nullptr)
         for (const unsigned char* q = dot + 1; *q != 0 && extensionLength < 3;) {
@@ -348,53 +338,99 @@ bool MakeAlias(NameTable* table, size_t slot, const char* dosName)
                 break;
             if (allowed)
                 for (size_t i = 0; i < step; ++i)
-                    extension[extensionLength++] = static_cast<char>(step == 1 ? Upper(q[i]) : q[i]);
+                    parts->extension[extensionLength++] = static_cast<char>(step == 1 ? Upper(q[i]) : q[i]);
             q += step;
         }
-    extension[extensionLength] = 0;
+    parts->extension[extensionLength] = 0;
+}
 
-    // The stem cut to leave room for a number of so many digits.
-    auto cutFor = [&](int digits) {
-        size_t cut = std::min(stemLength, static_cast<size_t>(7 - digits));
-        return startsCharacter[cut] ? cut : cut - 1;
-    };
-    // One counter per stem, width and extension: "LONGFI~1.TXT" stands for
-    // every "LONGFI~N.TXT" with a one-digit N.
-    auto counterFor = [&](int digits) {
-        char key[ShortNameSize];
-        char tail[3] = {'~', static_cast<char>('0' + digits), 0};
-        Compose(key, stem, cutFor(digits), tail, extension);
-        return CounterFor(key);
-    };
-    // Numbers of a width, once run out, stay run out: numbering goes on at
-    // the width the stem's one-digit counter keeps.
-    size_t narrowest = counterFor(1);
-    int digits = work.counters[narrowest].width;
+// Writes an alias: the stem, cut to leave room for a number of so many
+// digits, then tail, then, when there is one, a dot and the extension: at
+// most 12 characters.
+void SpellAlias(char* out, const AliasParts& parts, int digits, const char* tail)
+{
+    size_t cut = std::min(static_cast<size_t>(parts.stemLength), static_cast<size_t>(7 - digits));
+    if ((parts.starts >> cut & 1) == 0)
+        --cut;
+    memcpy(out, parts.stem, cut);
+    char* at = out + cut;
+    for (; *tail != 0; ++tail)
+        *at++ = *tail;
+    if (parts.extension[0] != 0) {
+        *at++ = '.';
+        for (const char* c = parts.extension; *c != 0; ++c)
+            *at++ = *c;
+    }
+    *at = 0;
+}
+
+// Writes '~' and the digits of a number (1 to 9,999,999) into tail; gives
+// how many digits there are.
+int NumberTail(char* tail, uint32_t number)
+{
+    int digits = 1;
+    for (uint32_t rest = number; rest >= 10; rest /= 10)
+        ++digits;
+    tail[0] = '~';
+    tail[1 + digits] = 0;
+    for (int at = digits; at >= 1; --at, number /= 10)
+        tail[at] = static_cast<char>('0' + number % 10);
+    return digits;
+}
+
+// One counter per stem, width and extension: "LONGFI~1.TXT" stands for
+// every "LONGFI~N.TXT" with a one-digit N.
+size_t CounterOfWidth(const AliasParts& parts, int digits)
+{
+    char key[ShortNameSize];
+    char tail[3] = {'~', static_cast<char>('0' + digits), 0};
+    SpellAlias(key, parts, digits, tail);
+    return CounterFor(key);
+}
+
+// Gives an alias the first number that no kept name takes, of the
+// narrowest width whose numbers have not run out. False when the numbers
+// run out.
+//
+// Aliases never equal one another: the text after an alias's last '~'
+// is its number, which gives back its stem, width and extension, and the
+// counter of those hands out each number once. So a number is checked
+// against the kept names only, and only when one of them holds a '~'.
+bool NumberAlias(const NameTable& table, AliasParts* parts)
+{
+    auto shortOf = [&table](uint32_t index) { return static_cast<const char*>(table.slots[index].shortName); };
+    Counter* stem = &work.counters[parts->counter];
     uint32_t low = 1;
-    for (int i = 1; i < digits; ++i)
+    for (int digits = 1; digits < stem->width; ++digits)
         low *= 10;
-    for (; digits <= 7; ++digits, low *= 10) {
+    for (; stem->width <= 7; low *= 10) {
         uint32_t high = low * 10;
-        size_t cut = cutFor(digits);
-        Counter& counter = work.counters[digits == 1 ? narrowest : counterFor(digits)];
-        char* out = table->slots[slot].shortName;
+        Counter& counter = work.counters[stem->ofWidth];
         for (uint32_t number = std::max(counter.next, low); number < high; ++number) {
-            char tail[9] = {'~'};
-            size_t at = 1 + static_cast<size_t>(digits);
-            for (uint32_t rest = number; at > 1; rest /= 10)
-                tail[--at] = static_cast<char>('0' + rest % 10);
-            Compose(out, stem, cut, tail, extension);
             ++work.candidates;
-            if (!work.keptTilde || FindIndex(work.kept, HashText(out), out, shortOf) < 0) {
+            bool taken = false;
+            if (work.keptTilde) {
+                char tail[9];
+                char alias[ShortNameSize];
+                SpellAlias(alias, *parts, NumberTail(tail, number), tail);
+                taken = FindIndex(work.kept, HashText(alias), alias, shortOf) >= 0;
+            }
+            if (!taken) {
                 counter.next = number + 1;
-                work.counters[narrowest].width = static_cast<uint8_t>(digits);
+                parts->number = number;
                 return true;
             }
         }
         counter.next = high;
+        // The counter of the next width may be new: the counters may move.
+        int wider = ++stem->width;
+        if (wider <= 7) {
+            uint32_t ofWidth = static_cast<uint32_t>(CounterOfWidth(*parts, wider));
+            stem = &work.counters[parts->counter];
+            stem->ofWidth = ofWidth;
+        }
     }
-    work.counters[narrowest].width = 8;
-    table->slots[slot].shortName[0] = 0;
+    parts->number = 0;
     return false;
 }
 
@@ -464,12 +500,33 @@ void AssignShortNames(NameTable* table)
         }
     }
 
+    // The names that need aliases are taken apart in the folder's order,
+    // numbered in byte order of their host names, and given their aliases
+    // in the folder's order again.
+    size_t aliases = work.aliased.size();
     work.counters.clear();
     work.counterBuckets.assign(BucketCount(16), HashBucket{0, 0});
     work.candidates = 0;
-    SortByHostName(*table, &work.aliased);
-    for (uint32_t slot : work.aliased)
-        MakeAlias(table, slot, dosOf(slot));
+    work.parts.resize(aliases);
+    work.keys.resize(aliases);
+    for (uint32_t item = 0; item < aliases; ++item) {
+        uint32_t slot = work.aliased[item];
+        AliasParts& parts = work.parts[item];
+        TakeAliasParts(dosOf(slot), &parts);
+        parts.counter = static_cast<uint32_t>(CounterOfWidth(parts, 1));
+        work.keys[item] = {0, slot, item};
+    }
+    SortByHostName(*table, &work.keys);
+    for (const NameKey& key : work.keys)
+        NumberAlias(*table, &work.parts[key.item]);
+    for (size_t item = 0; item < aliases; ++item) {
+        const AliasParts& parts = work.parts[item];
+        if (parts.number == 0)
+            continue;
+        char tail[9];
+        int digits = NumberTail(tail, parts.number);
+        SpellAlias(table->slots[work.aliased[item]].shortName, parts, digits, tail);
+    }
 }
 
 size_t AliasesTried()
@@ -499,10 +556,13 @@ long FindHostName(const NameTable& table, const char* hostName)
     // The byte-order index is made at the first look-up: most folders are
     // only ever looked up by short name.
     if (table.byHost.size() != table.slots.size()) {
+        work.keys.resize(table.slots.size());
+        for (uint32_t i = 0; i < table.slots.size(); ++i)
+            work.keys[i] = {0, i, i};
+        SortByHostName(table, &work.keys);
         table.byHost.resize(table.slots.size());
         for (size_t i = 0; i < table.slots.size(); ++i)
-            table.byHost[i] = static_cast<uint32_t>(i);
-        SortByHostName(table, &table.byHost);
+            table.byHost[i] = work.keys[i].slot;
     }
     const char* names = table.names.data();
     const NameSlot* slots = table.slots.data();
