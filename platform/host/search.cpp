@@ -6,6 +6,7 @@
 #include <time.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/host/host_drive.h"
@@ -48,8 +49,26 @@ const uint16_t EarliestDate = 1 << 5 | 1;                 // 1980-01-01
 const uint16_t LatestDate = 127 << 9 | 12 << 5 | 31;       // 2107-12-31
 const uint16_t LatestTime = 23 << 11 | 59 << 5 | 29;       // 23:59:58
 
-// The last write in local time, packed as DOS packs it and clamped into
-// the years DOS can hold.
+// A date and time packed as DOS packs them, clamped into the years DOS
+// can hold.
+void PackFields(int64_t year, int month, int day, int hour, int minute, int second, uint16_t* date,
+                uint16_t* time)
+{
+    if (year < 1980) {
+        *date = EarliestDate;
+        *time = 0;
+    } else if (year > 2107) {
+        *date = LatestDate;
+        *time = LatestTime;
+    } else {
+        if (second > 59)
+            second = 59;
+        *date = static_cast<uint16_t>((year - 1980) << 9 | month << 5 | day);
+        *time = static_cast<uint16_t>(hour << 11 | minute << 5 | second / 2);
+    }
+}
+
+// The last write in local time, as the time zone gives it.
 void PackLocalTime(time_t when, uint16_t* date, uint16_t* time)
 {
     struct tm local;
@@ -58,39 +77,122 @@ void PackLocalTime(time_t when, uint16_t* date, uint16_t* time)
         *time = when < 0 ? 0 : LatestTime;
         return;
     }
-    int year = local.tm_year + 1900;
-    if (year < 1980) {
-        *date = EarliestDate;
-        *time = 0;
-    } else if (year > 2107) {
-        *date = LatestDate;
-        *time = LatestTime;
-    } else {
-        int seconds = local.tm_sec > 59 ? 59 : local.tm_sec;
-        *date = static_cast<uint16_t>((year - 1980) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
-        *time = static_cast<uint16_t>(local.tm_hour << 11 | local.tm_min << 5 | seconds / 2);
-    }
+    PackFields(local.tm_year + int64_t{1900}, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+               local.tm_sec, date, time);
 }
 
-// Entries of a folder often share their moment of last write; the time
-// zone is not asked twice in a row for the same one.
-struct LastMoment {
-    bool known = false;
-    time_t when = 0;
-    uint16_t date = 0;
-    uint16_t time = 0;
+// What the local clock shows, as seconds since its 1970-01-01 00:00:00,
+// every day counted as 86,400 seconds.
+using Clock = int64_t;
+const Clock UnknownClock = INT64_MIN;
+const int64_t SecondsPerDay = 86400;
+
+int64_t FloorDivide(int64_t a, int64_t b)
+{
+    return a / b - (a % b < 0);
+}
+
+// Days since 1970-01-01 of a date of the Gregorian calendar, and back
+// (the calendar counted in eras of 400 years from 0000-03-01).
+int64_t DaysFromCivil(int64_t year, int month, int day)
+{
+    year -= month <= 2;
+    int64_t era = FloorDivide(year, 400);
+    int64_t yearOfEra = year - era * 400;
+    int64_t dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+void CivilFromDays(int64_t days, int64_t* year, int* month, int* day)
+{
+    days += 719468;
+    int64_t era = FloorDivide(days, 146097);
+    int64_t dayOfEra = days - era * 146097;
+    int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    int64_t shiftedMonth = (5 * dayOfYear + 2) / 153;
+    *day = static_cast<int>(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
+    *month = static_cast<int>(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
+    *year = yearOfEra + era * 400 + (*month <= 2);
+}
+
+// The local clock at the start of UTC days, asked of the time zone once a
+// day. Within a day whose clock runs evenly, as the next day's start
+// shows (86,400 seconds later: no change of offset and no leap second in
+// between), a moment is the day's start and the seconds since. Other days
+// ask the time zone for every moment. This rests on a zone changing its
+// offset at most once a day: the zones of the time-zone database change
+// theirs four days apart at the least, and only a hand-made rule of
+// daylight time shorter than a day would be missed. Kept by day number,
+// in as many slots as the largest folder read has entries (at most
+// MostDayStarts), for a folder's moments fall on as many days at the
+// most; each start holds the generation it was asked in, so forgetting
+// them all is a new generation.
+struct DayStart {
+    Clock clock;  // UnknownClock when the time zone gave none
+    int32_t day;
+    uint32_t generation;
 };
-LastMoment lastMoment;
+enum : size_t { MostDayStarts = 16384 };
+std::vector<DayStart> dayStarts;
+uint32_t dayGeneration = 1;
+
+void ForgetDayStarts()
+{
+    ++dayGeneration;
+}
+
+// Room for the day starts of a folder of so many entries.
+void MakeRoomForDays(size_t entries)
+{
+    size_t slots = 64;
+    while (slots < entries && slots < MostDayStarts)
+        slots *= 2;
+    if (dayStarts.size() < slots)
+        dayStarts.assign(slots, DayStart{UnknownClock, 0, 0});
+}
+
+Clock ClockAtDayStart(int64_t day)
+{
+    if (dayStarts.empty())
+        MakeRoomForDays(0);
+    DayStart& start = dayStarts[static_cast<uint64_t>(day) & (dayStarts.size() - 1)];
+    if (start.generation == dayGeneration && start.day == day)
+        return start.clock;
+    start.generation = dayGeneration;
+    start.day = static_cast<int32_t>(day);
+    start.clock = UnknownClock;
+    time_t when = day * SecondsPerDay;
+    struct tm local;
+    // A start in a leap second is none to count from.
+    if (localtime_r(&when, &local) != nullptr && local.tm_sec <= 59)
+        start.clock = DaysFromCivil(local.tm_year + int64_t{1900}, local.tm_mon + 1, local.tm_mday) * SecondsPerDay
+            + local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+    return start.clock;
+}
 
 void PackTime(time_t when, uint16_t* date, uint16_t* time)
 {
-    if (!lastMoment.known || when != lastMoment.when) {
-        PackLocalTime(when, &lastMoment.date, &lastMoment.time);
-        lastMoment.known = true;
-        lastMoment.when = when;
+    // Moments some 30,000 years away and more are left to the time zone.
+    const int64_t Far = int64_t{1} << 40;
+    if (when > -Far && when < Far) {
+        int64_t day = FloorDivide(when, SecondsPerDay);
+        Clock start = ClockAtDayStart(day);
+        Clock next = ClockAtDayStart(day + 1);
+        if (start != UnknownClock && next != UnknownClock && next - start == SecondsPerDay) {
+            Clock clock = start + (when - day * SecondsPerDay);
+            int64_t localDay = FloorDivide(clock, SecondsPerDay);
+            int64_t second = clock - localDay * SecondsPerDay;
+            int64_t year;
+            int month, dayOfMonth;
+            CivilFromDays(localDay, &year, &month, &dayOfMonth);
+            PackFields(year, month, dayOfMonth, static_cast<int>(second / 3600), static_cast<int>(second / 60 % 60),
+                       static_cast<int>(second % 60), date, time);
+            return;
+        }
     }
-    *date = lastMoment.date;
-    *time = lastMoment.time;
+    PackLocalTime(when, date, time);
 }
 
 // The DOS view of a host entry's status.
@@ -196,7 +298,7 @@ void EndSearch(Search* search)
 
 void ResetSearches()
 {
-    lastMoment = LastMoment();
+    ForgetDayStarts();
     for (auto& search : searches)
         EndSearch(&search);
     lastSearchId = 0;
@@ -231,6 +333,7 @@ int FindFirst(const char* pattern, uint16_t attributeMask, FindRecord* record)
     struct stat status;
     ReadNameTable(folder, table.get(), &status);
     search->matches.reserve(table->slots.size() + 2);
+    MakeRoomForDays(table->slots.size() + 1);
 
     Match match;
     if (!isRoot) {

@@ -566,6 +566,37 @@ TEST_F(HostDrive, DatesArePackedInLocalTimeAndClamped)
     }
 }
 
+// The local time of many moments in one folder, so that a listing sees
+// the same days again: every five hours and a second through a year, with
+// the days on which daylight time begins and ends, in zones whose offsets
+// change by hours or by minutes and seconds, and a zone of fixed offset.
+TEST_F(HostDrive, DatesFollowTheZoneAcrossItsChangesOfOffset)
+{
+    const time_t start = 1704067200;  // 2024-01-01 00:00:00 UTC
+    std::vector<time_t> moments;
+    for (time_t when = start - 86400; when < start + 367 * 86400; when += 5 * 3600 + 1)
+        moments.push_back(when);
+    for (size_t i = 0; i < moments.size(); ++i) {
+        File("f" + std::to_string(i));
+        SetTime("f" + std::to_string(i), moments[i]);
+    }
+    for (const char* zone : {"CET-1CEST,M3.5.0,M10.5.0/3", "EST5EDT,M3.2.0,M11.1.0",
+                             "XXX-3:30YYY-4:45:17,J60/1:17:33,J300/23:59:59", "JST-9"}) {
+        setenv("TZ", zone, 1);
+        tzset();
+        Start({{'C', ""}});
+        std::vector<Found> all = List("C:\\*.*");
+        ASSERT_EQ(all.size(), moments.size());
+        for (const Found& found : all) {
+            time_t when = moments[std::stoul(found.name.substr(1))];
+            struct tm local;
+            ASSERT_NE(localtime_r(&when, &local), nullptr);
+            EXPECT_EQ(found.date, PackDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday)) << zone << " " << when;
+            EXPECT_EQ(found.time, PackTime(local.tm_hour, local.tm_min, local.tm_sec)) << zone << " " << when;
+        }
+    }
+}
+
 TEST_F(HostDrive, ASubfolderGivesDotAndDotDotFirstWithItsOwnDate)
 {
     Folder("sub/inner");
