@@ -412,7 +412,9 @@ const char* HostCharset()
     if (setting != nullptr && strcasecmp(setting, "off") == 0)
         return nullptr;
     const char* charset = nullptr;
-    if (setlocale(LC_ALL, "") != nullptr || setlocale(LC_CTYPE, "") != nullptr) {
+    // Only the character set is the locale's to give: the other categories,
+    // each a file to read at every start, change nothing the program does.
+    if (setlocale(LC_CTYPE, "") != nullptr) {
         charset = nl_langinfo(CODESET);
     } else {
         // A locale the system lacks still names the terminal's set, as in

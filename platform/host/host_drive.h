@@ -28,7 +28,7 @@ enum : unsigned char { MissingCharacter = 0xFF };
 // The character set host names, arguments and standard output are in: the
 // locale's, or none when DIRLIST_CODEPAGE is "off" or the locale's set is
 // code page 932 already (bytes then pass through unchanged). Sets the
-// program's locale from the environment.
+// locale's character set, from the environment, as the program's.
 const char* HostCharset();
 
 // Converts names between code page 932 and a host character set from now
