@@ -17,11 +17,13 @@ namespace host_drive {
 
 namespace {
 
+// What a search found of an entry; the widest field first, so that a
+// folder's worth of them packs tightly.
 struct Match {
-    uint8_t attribute;
+    uint32_t size;
     uint16_t time;
     uint16_t date;
-    uint32_t size;
+    uint8_t attribute;
     char name[ShortNameSize];
 };
 
