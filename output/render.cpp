@@ -44,12 +44,22 @@ const char* FormatEntryName(const FileEntry* entry, uint16_t width, const ListOp
         end = AppendNumber(end, CountBlocks(entry), 4, ' ');
         *end++ = ' ';
     }
-    // The name as far as the area holds it.
-    for (const char* c = entry->name->text; *c != 0 && end < text + sizeof text - 1; ++c)
-        *end++ = *c;
+    // The name as far as the area holds it, lower-cased in the same pass
+    // as LowerCaseName does it: a double-byte character stays as it is.
+    const unsigned char* c = reinterpret_cast<const unsigned char*>(entry->name->text);
+    const char* last = text + sizeof text - 1;
+    while (*c != 0 && end < last) {
+        if (IsLeadByte(c[0]) && c[1] != 0) {
+            *end++ = static_cast<char>(*c++);
+            if (end < last)
+                *end++ = static_cast<char>(*c++);
+        } else {
+            *end++ = static_cast<char>(*c >= 'A' && *c <= 'Z' ? *c + 32 : *c);
+            ++c;
+        }
+    }
     *end = 0;
     size_t length = static_cast<size_t>(end - text);
-    LowerCaseName(text);
 
     if (options->markTypes && length < sizeof text - 1) {
         if (entry->attribute & AttributeDirectory)
@@ -114,26 +124,35 @@ char* TrimTrailingBlanks(char* text)
     return text;
 }
 
+// The fields of a line are a few characters each: they are written a
+// character at a time, which costs less than a library call per field.
+
 char* AppendNumber(char* at, uint32_t value, unsigned width, char fill)
 {
-    char digits[10];
-    unsigned count = 0;
+    // The digits from the last, then the fill before them: the field is
+    // written from its end back to its start.
+    unsigned count = 1;
+    for (uint32_t rest = value; rest >= 10; rest /= 10)
+        ++count;
+    char* end = at + (count > width ? count : width);
+    char* c = end;
     do {
-        digits[count++] = static_cast<char>('0' + value % 10);
+        *--c = static_cast<char>('0' + value % 10);
         value /= 10;
     } while (value != 0);
-    for (unsigned i = count; i < width; ++i)
-        *at++ = fill;
-    while (count > 0)
-        *at++ = digits[--count];
-    return at;
+    while (c != at)
+        *--c = fill;
+    return end;
 }
 
 char* AppendText(char* at, const char* text, unsigned width)
 {
-    size_t length = strlen(text);
-    for (size_t i = length; i < width; ++i)
+    unsigned length = 0;
+    while (text[length] != 0)
+        ++length;
+    for (unsigned i = length; i < width; ++i)
         *at++ = ' ';
-    memcpy(at, text, length);
-    return at + length;
+    for (unsigned i = 0; i < length; ++i)
+        *at++ = text[i];
+    return at;
 }
