@@ -119,20 +119,24 @@ void CivilFromDays(int64_t days, int64_t* year, int* month, int* day)
     *year = yearOfEra + era * 400 + (*month <= 2);
 }
 
-// The local clock at the start of UTC days, asked of the time zone once a
-// day. Within a day whose clock runs evenly, as the next day's start
-// shows (86,400 seconds later: no change of offset and no leap second in
-// between), a moment is the day's start and the seconds since. Other days
-// ask the time zone for every moment. This rests on a zone changing its
-// offset at most once a day: the zones of the time-zone database change
-// theirs four days apart at the least, and only a hand-made rule of
-// daylight time shorter than a day would be missed. Kept by day number,
-// in as many slots as the largest folder read has entries (at most
-// MostDayStarts), for a folder's moments fall on as many days at the
-// most; each start holds the generation it was asked in, so forgetting
-// them all is a new generation.
+// The local clock at the start of UTC days. The first moment of a day is
+// asked of the time zone; from the second on, the day's start and the
+// next day's are asked once, and where the clock runs evenly between them
+// (86,400 seconds: no change of offset and no leap second in the day) a
+// moment is its day's start and the seconds since. Other days ask the
+// time zone for every moment. This rests on a zone changing its offset at
+// most once a day: the zones of the time-zone database change theirs
+// four days apart at the least, and only a hand-made rule of daylight
+// time shorter than a day would be missed.
+//
+// Kept by day number, in as many slots as the largest folder read has
+// entries (at most MostDayStarts), for a folder's moments fall on as many
+// days at the most; each slot holds the generation it was filled in, so
+// forgetting them all is a new generation.
+const Clock UnaskedClock = INT64_MIN + 1;  // the start not asked, no moment of the day either
+const Clock SeenClock = INT64_MIN + 2;     // the start not asked, one moment of the day asked
 struct DayStart {
-    Clock clock;  // UnknownClock when the time zone gave none
+    Clock clock;  // the start, UnknownClock when the time zone gave none, or not asked
     int32_t day;
     uint32_t generation;
 };
@@ -145,33 +149,40 @@ void ForgetDayStarts()
     ++dayGeneration;
 }
 
-// Room for the day starts of a folder of so many entries.
+// Room for the days of a folder of so many entries.
 void MakeRoomForDays(size_t entries)
 {
     size_t slots = 64;
     while (slots < entries && slots < MostDayStarts)
         slots *= 2;
     if (dayStarts.size() < slots)
-        dayStarts.assign(slots, DayStart{UnknownClock, 0, 0});
+        dayStarts.assign(slots, DayStart{UnaskedClock, 0, 0});
 }
 
-Clock ClockAtDayStart(int64_t day)
+// The slot of a day, taken over from the day it held before.
+DayStart& SlotOf(int64_t day)
 {
     if (dayStarts.empty())
         MakeRoomForDays(0);
-    DayStart& start = dayStarts[static_cast<uint64_t>(day) & (dayStarts.size() - 1)];
-    if (start.generation == dayGeneration && start.day == day)
-        return start.clock;
-    start.generation = dayGeneration;
-    start.day = static_cast<int32_t>(day);
-    start.clock = UnknownClock;
-    time_t when = day * SecondsPerDay;
+    DayStart& slot = dayStarts[static_cast<uint64_t>(day) & (dayStarts.size() - 1)];
+    if (slot.generation != dayGeneration || slot.day != day)
+        slot = {UnaskedClock, static_cast<int32_t>(day), dayGeneration};
+    return slot;
+}
+
+// The local clock at the start of a day, asked when it is not known yet.
+Clock StartOf(DayStart& slot)
+{
+    if (slot.clock != UnaskedClock && slot.clock != SeenClock)
+        return slot.clock;
+    slot.clock = UnknownClock;
+    time_t when = slot.day * SecondsPerDay;
     struct tm local;
     // A start in a leap second is none to count from.
     if (localtime_r(&when, &local) != nullptr && local.tm_sec <= 59)
-        start.clock = DaysFromCivil(local.tm_year + int64_t{1900}, local.tm_mon + 1, local.tm_mday) * SecondsPerDay
+        slot.clock = DaysFromCivil(local.tm_year + int64_t{1900}, local.tm_mon + 1, local.tm_mday) * SecondsPerDay
             + local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
-    return start.clock;
+    return slot.clock;
 }
 
 void PackTime(time_t when, uint16_t* date, uint16_t* time)
@@ -180,18 +191,23 @@ void PackTime(time_t when, uint16_t* date, uint16_t* time)
     const int64_t Far = int64_t{1} << 40;
     if (when > -Far && when < Far) {
         int64_t day = FloorDivide(when, SecondsPerDay);
-        Clock start = ClockAtDayStart(day);
-        Clock next = ClockAtDayStart(day + 1);
-        if (start != UnknownClock && next != UnknownClock && next - start == SecondsPerDay) {
-            Clock clock = start + (when - day * SecondsPerDay);
-            int64_t localDay = FloorDivide(clock, SecondsPerDay);
-            int64_t second = clock - localDay * SecondsPerDay;
-            int64_t year;
-            int month, dayOfMonth;
-            CivilFromDays(localDay, &year, &month, &dayOfMonth);
-            PackFields(year, month, dayOfMonth, static_cast<int>(second / 3600), static_cast<int>(second / 60 % 60),
-                       static_cast<int>(second % 60), date, time);
-            return;
+        DayStart& today = SlotOf(day);
+        if (today.clock == UnaskedClock) {
+            today.clock = SeenClock;
+        } else {
+            Clock start = StartOf(today);
+            Clock next = StartOf(SlotOf(day + 1));
+            if (start != UnknownClock && next != UnknownClock && next - start == SecondsPerDay) {
+                Clock clock = start + (when - day * SecondsPerDay);
+                int64_t localDay = FloorDivide(clock, SecondsPerDay);
+                int64_t second = clock - localDay * SecondsPerDay;
+                int64_t year;
+                int month, dayOfMonth;
+                CivilFromDays(localDay, &year, &month, &dayOfMonth);
+                PackFields(year, month, dayOfMonth, static_cast<int>(second / 3600),
+                           static_cast<int>(second / 60 % 60), static_cast<int>(second % 60), date, time);
+                return;
+            }
         }
     }
     PackLocalTime(when, date, time);
