@@ -129,9 +129,10 @@ void CivilFromDays(int64_t days, int64_t* year, int* month, int* day)
 // four days apart at the least, and only a hand-made rule of daylight
 // time shorter than a day would be missed.
 //
-// Kept by day number, in as many slots as the largest folder read has
-// entries (at most MostDayStarts), for a folder's moments fall on as many
-// days at the most; each slot holds the generation it was filled in, so
+// Kept by day number, in as many slots as the folders read so far have
+// entries (at most MostDayStarts): their moments fall on as many days at
+// the most, and a walk through many small folders sees as many days as
+// one large folder. Each slot holds the generation it was filled in, so
 // forgetting them all is a new generation.
 const Clock UnaskedClock = INT64_MIN + 1;  // the start not asked, no moment of the day either
 const Clock SeenClock = INT64_MIN + 2;     // the start not asked, one moment of the day asked
@@ -143,17 +144,20 @@ struct DayStart {
 enum : size_t { MostDayStarts = 16384 };
 std::vector<DayStart> dayStarts;
 uint32_t dayGeneration = 1;
+size_t entriesRead = 0;
 
 void ForgetDayStarts()
 {
     ++dayGeneration;
+    entriesRead = 0;
 }
 
-// Room for the days of a folder of so many entries.
+// Room for the days of a folder of so many entries more.
 void MakeRoomForDays(size_t entries)
 {
+    entriesRead += entries;
     size_t slots = 64;
-    while (slots < entries && slots < MostDayStarts)
+    while (slots < entriesRead && slots < MostDayStarts)
         slots *= 2;
     if (dayStarts.size() < slots)
         dayStarts.assign(slots, DayStart{UnaskedClock, 0, 0});
