@@ -123,19 +123,85 @@ static void MakeKey(const FileEntry* entry, bool byTime, SortKey* key)
         key->words[words++] = BigEndianWord(name + i * 4);
 }
 
-static int CompareKeys(const void* first, const void* second)
+static int CompareKeys(const SortKey* a, const SortKey* b)
 {
-    const SortKey* a = static_cast<const SortKey*>(first);
-    const SortKey* b = static_cast<const SortKey*>(second);
     for (int i = 0; i < 4; ++i)
         if (a->words[i] != b->words[i])
             return a->words[i] < b->words[i] ? -1 : 1;
     return keyedTieBreak(&keyedEntries[a->index], &keyedEntries[b->index]);
 }
 
-static int CompareKeysReversed(const void* first, const void* second)
+// The same for the library's sort, in both directions.
+static int CompareKeyRecords(const void* first, const void* second)
 {
-    return -CompareKeys(first, second);
+    return CompareKeys(static_cast<const SortKey*>(first), static_cast<const SortKey*>(second));
+}
+
+static int CompareKeyRecordsReversed(const void* first, const void* second)
+{
+    return -CompareKeyRecords(first, second);
+}
+
+static bool KeyBefore(const SortKey* a, const SortKey* b, bool forward)
+{
+    // Most pairs differ in their first word: settled without a call.
+    if (a->words[0] != b->words[0])
+        return forward ? a->words[0] < b->words[0] : a->words[0] > b->words[0];
+    int result = CompareKeys(a, b);
+    return forward ? result < 0 : result > 0;
+}
+
+// With room for a second array of keys they are merge sorted, the
+// comparison in line rather than called through the library's sort: runs
+// of SortRun keys by insertion, then merges of neighbouring runs from one
+// array into the other. Stable, as the library's sort is.
+enum : size_t { SortRun = 16 };
+
+static void InsertKeys(SortKey* keys, size_t count, bool forward)
+{
+    for (size_t i = 1; i < count; ++i) {
+        SortKey key = keys[i];
+        size_t at = i;
+        for (; at > 0 && KeyBefore(&key, &keys[at - 1], forward); --at)
+            keys[at] = keys[at - 1];
+        keys[at] = key;
+    }
+}
+
+// Merges from[begin, middle) and from[middle, end) into to[begin, end),
+// a key of the first run before an equal one of the second.
+static void MergeKeys(const SortKey* from, SortKey* to, size_t begin, size_t middle, size_t end, bool forward)
+{
+    size_t left = begin;
+    size_t right = middle;
+    size_t at = begin;
+    while (left < middle && right < end)
+        to[at++] = KeyBefore(&from[right], &from[left], forward) ? from[right++] : from[left++];
+    while (left < middle)
+        to[at++] = from[left++];
+    while (right < end)
+        to[at++] = from[right++];
+}
+
+// Sorts keys, spare as large: the sorted keys end in keys.
+static void MergeSortKeys(SortKey* keys, SortKey* spare, size_t count, bool forward)
+{
+    for (size_t begin = 0; begin < count; begin += SortRun)
+        InsertKeys(keys + begin, count - begin < SortRun ? count - begin : SortRun, forward);
+    SortKey* from = keys;
+    SortKey* to = spare;
+    for (size_t width = SortRun; width < count; width *= 2) {
+        for (size_t begin = 0; begin < count; begin += 2 * width) {
+            size_t middle = count - begin < width ? count : begin + width;
+            size_t end = count - begin < 2 * width ? count : begin + 2 * width;
+            MergeKeys(from, to, begin, middle, end, forward);
+        }
+        SortKey* sorted = to;
+        to = from;
+        from = sorted;
+    }
+    if (from != keys)
+        memcpy(keys, from, count * sizeof(SortKey));
 }
 
 // Puts every entry where the sorted keys say: position p takes the entry
@@ -179,7 +245,13 @@ static bool SortByKeys(FileTable* table, bool byTime, bool forward)
     }
     keyedEntries = table->entries;
     keyedTieBreak = byTime ? CompareByTime : CompareByName;
-    qsort(keys, count, sizeof(SortKey), forward ? CompareKeys : CompareKeysReversed);
+    SortKey* spare = static_cast<SortKey*>(malloc(count * sizeof(SortKey)));
+    if (spare != nullptr) {
+        MergeSortKeys(keys, spare, count, forward);
+        free(spare);
+    } else {
+        qsort(keys, count, sizeof(SortKey), forward ? CompareKeyRecords : CompareKeyRecordsReversed);
+    }
     PlaceEntries(table, keys);
     free(keys);
     return true;
