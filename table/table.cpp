@@ -63,6 +63,7 @@ void ClearFileTable(FileTable* table)
     if (table->capacity == 0 || table->count == 0)
         return;
     for (uint16_t i = 0; i < table->count; ++i) {
+        FetchNameAhead(table, i);
         FileEntry* entry = &table->entries[i];
         if (entry->name != nullptr)
             ReleaseString(entry->name);

@@ -33,6 +33,18 @@ struct FileTable {
 // Most entries a table can hold: capacity and count are 16-bit.
 enum : uint32_t { MostTableEntries = 0xFFFF };
 
+// A sorted table reaches its names in no order the cache can foresee:
+// loops over every entry ask for the record of the entry FetchAhead
+// places on, and for the text of the one half as far, while they work.
+enum : uint16_t { FetchAhead = 16 };
+inline void FetchNameAhead(const FileTable* table, uint16_t index)
+{
+    if (index + FetchAhead < table->count)
+        __builtin_prefetch(table->entries[index + FetchAhead].name);
+    if (index + FetchAhead / 2 < table->count && table->entries[index + FetchAhead / 2].name != nullptr)
+        __builtin_prefetch(table->entries[index + FetchAhead / 2].name->text);
+}
+
 SharedString* AllocateString(const char* text);
 SharedString* DuplicateString(const SharedString* string);
 void ReleaseString(SharedString* string);
