@@ -132,23 +132,22 @@ void CivilFromDays(int64_t days, int64_t* year, int* month, int* day)
 // Kept by day number, in as many slots as the folders read so far have
 // entries (at most MostDayStarts): their moments fall on as many days at
 // the most, and a walk through many small folders sees as many days as
-// one large folder. Each slot holds the generation it was filled in, so
-// forgetting them all is a new generation.
-const Clock UnaskedClock = INT64_MIN + 1;  // the start not asked, no moment of the day either
-const Clock SeenClock = INT64_MIN + 2;     // the start not asked, one moment of the day asked
+// one large folder. A slot is eight bytes, the start held as its offset
+// from the day's start in UTC, so that the table stays in the cache.
+const int32_t UnknownStart = INT32_MIN;     // the time zone gave none
+const int32_t UnaskedStart = INT32_MIN + 1;  // not asked, no moment of the day either
+const int32_t SeenStart = INT32_MIN + 2;     // not asked, one moment of the day asked
 struct DayStart {
-    Clock clock;  // the start, UnknownClock when the time zone gave none, or not asked
     int32_t day;
-    uint32_t generation;
+    int32_t offset;  // local clock at the start minus the start in UTC, or one of the above
 };
 enum : size_t { MostDayStarts = 16384 };
 std::vector<DayStart> dayStarts;
-uint32_t dayGeneration = 1;
 size_t entriesRead = 0;
 
 void ForgetDayStarts()
 {
-    ++dayGeneration;
+    dayStarts.clear();
     entriesRead = 0;
 }
 
@@ -160,7 +159,7 @@ void MakeRoomForDays(size_t entries)
     while (slots < entriesRead && slots < MostDayStarts)
         slots *= 2;
     if (dayStarts.size() < slots)
-        dayStarts.assign(slots, DayStart{UnaskedClock, 0, 0});
+        dayStarts.assign(slots, DayStart{INT32_MIN, UnaskedStart});
 }
 
 // The slot of a day, taken over from the day it held before.
@@ -169,24 +168,28 @@ DayStart& SlotOf(int64_t day)
     if (dayStarts.empty())
         MakeRoomForDays(0);
     DayStart& slot = dayStarts[static_cast<uint64_t>(day) & (dayStarts.size() - 1)];
-    if (slot.generation != dayGeneration || slot.day != day)
-        slot = {UnaskedClock, static_cast<int32_t>(day), dayGeneration};
+    if (slot.day != day)
+        slot = {static_cast<int32_t>(day), UnaskedStart};
     return slot;
 }
 
 // The local clock at the start of a day, asked when it is not known yet.
 Clock StartOf(DayStart& slot)
 {
-    if (slot.clock != UnaskedClock && slot.clock != SeenClock)
-        return slot.clock;
-    slot.clock = UnknownClock;
-    time_t when = slot.day * SecondsPerDay;
-    struct tm local;
-    // A start in a leap second is none to count from.
-    if (localtime_r(&when, &local) != nullptr && local.tm_sec <= 59)
-        slot.clock = DaysFromCivil(local.tm_year + int64_t{1900}, local.tm_mon + 1, local.tm_mday) * SecondsPerDay
-            + local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
-    return slot.clock;
+    if (slot.offset == UnaskedStart || slot.offset == SeenStart) {
+        slot.offset = UnknownStart;
+        time_t when = slot.day * SecondsPerDay;
+        struct tm local;
+        // A start in a leap second is none to count from.
+        if (localtime_r(&when, &local) != nullptr && local.tm_sec <= 59) {
+            Clock clock = DaysFromCivil(local.tm_year + int64_t{1900}, local.tm_mon + 1, local.tm_mday) * SecondsPerDay
+                + local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+            // A zone's offset is less than a day; one said to be more is none.
+            if (clock - when > -SecondsPerDay && clock - when < SecondsPerDay)
+                slot.offset = static_cast<int32_t>(clock - when);
+        }
+    }
+    return slot.offset == UnknownStart ? UnknownClock : slot.day * SecondsPerDay + slot.offset;
 }
 
 void PackTime(time_t when, uint16_t* date, uint16_t* time)
@@ -196,8 +199,8 @@ void PackTime(time_t when, uint16_t* date, uint16_t* time)
     if (when > -Far && when < Far) {
         int64_t day = FloorDivide(when, SecondsPerDay);
         DayStart& today = SlotOf(day);
-        if (today.clock == UnaskedClock) {
-            today.clock = SeenClock;
+        if (today.offset == UnaskedStart) {
+            today.offset = SeenStart;
         } else {
             Clock start = StartOf(today);
             Clock next = StartOf(SlotOf(day + 1));
