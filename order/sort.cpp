@@ -144,9 +144,6 @@ static int CompareKeyRecordsReversed(const void* first, const void* second)
 
 static bool KeyBefore(const SortKey* a, const SortKey* b, bool forward)
 {
-    // Most pairs differ in their first word: settled without a call.
-    if (a->words[0] != b->words[0])
-        return forward ? a->words[0] < b->words[0] : a->words[0] > b->words[0];
     int result = CompareKeys(a, b);
     return forward ? result < 0 : result > 0;
 }
