@@ -44,22 +44,12 @@ const char* FormatEntryName(const FileEntry* entry, uint16_t width, const ListOp
         end = AppendNumber(end, CountBlocks(entry), 4, ' ');
         *end++ = ' ';
     }
-    // The name as far as the area holds it, lower-cased in the same pass
-    // as LowerCaseName does it: a double-byte character stays as it is.
-    const unsigned char* c = reinterpret_cast<const unsigned char*>(entry->name->text);
-    const char* last = text + sizeof text - 1;
-    while (*c != 0 && end < last) {
-        if (IsLeadByte(c[0]) && c[1] != 0) {
-            *end++ = static_cast<char>(*c++);
-            if (end < last)
-                *end++ = static_cast<char>(*c++);
-        } else {
-            *end++ = static_cast<char>(*c >= 'A' && *c <= 'Z' ? *c + 32 : *c);
-            ++c;
-        }
-    }
+    // The name as far as the area holds it.
+    for (const char* c = entry->name->text; *c != 0 && end < text + sizeof text - 1; ++c)
+        *end++ = *c;
     *end = 0;
     size_t length = static_cast<size_t>(end - text);
+    LowerCaseName(text);
 
     if (options->markTypes && length < sizeof text - 1) {
         if (entry->attribute & AttributeDirectory)
