@@ -38,6 +38,10 @@ void PrintUsage(const char* programPath);
 // has listed and released everything itself.
 ListOptions* ProcessCommandLine(int argumentCount, char** argumentVector);
 
+// The kinds of entries besides normal files that every read asks for:
+// directories, and with -a hidden and system entries and volume labels.
+uint16_t AttributeMask(const ListOptions* options);
+
 // Where a path argument is extended to name the entries inside it.
 extern char ArgumentBuffer[260];
 

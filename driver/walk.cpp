@@ -6,8 +6,7 @@
 
 char ArgumentBuffer[260];
 
-// The kinds of entries besides normal files that every read asks for.
-static uint16_t AttributeMask(const ListOptions* options)
+uint16_t AttributeMask(const ListOptions* options)
 {
     return options->showAll ? 0x1E : 0x10;
 }

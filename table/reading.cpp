@@ -88,19 +88,23 @@ bool IsPlainName(const char* pattern)
     return true;
 }
 
+bool BuildInnerPattern(const FileEntry* entry, char* pattern, size_t size)
+{
+    static const char allEntries[] = "\\*.*";
+    size_t directoryLength = strlen(entry->directory->text);
+    size_t nameLength = strlen(entry->name->text);
+    if (directoryLength + nameLength + sizeof allEntries > size)
+        return false;
+    memcpy(pattern, entry->directory->text, directoryLength);
+    memcpy(pattern + directoryLength, entry->name->text, nameLength);
+    memcpy(pattern + directoryLength + nameLength, allEntries, sizeof allEntries);
+    return true;
+}
+
 FileTable* ExpandDirectory(uint16_t attributeMask, FileTable* table)
 {
     static char expansion[PathLimit];
-    static const char allEntries[] = "\\*.*";
-    const FileEntry* entry = &table->entries[0];
-    size_t directoryLength = strlen(entry->directory->text);
-    size_t nameLength = strlen(entry->name->text);
-    bool fits = directoryLength + nameLength + sizeof allEntries <= sizeof expansion;
-    if (fits) {
-        memcpy(expansion, entry->directory->text, directoryLength);
-        memcpy(expansion + directoryLength, entry->name->text, nameLength);
-        memcpy(expansion + directoryLength + nameLength, allEntries, sizeof allEntries);
-    }
+    bool fits = BuildInnerPattern(&table->entries[0], expansion, sizeof expansion);
     FreeFileTable(table);
     return fits ? ReadDirectory(expansion, attributeMask) : nullptr;
 }

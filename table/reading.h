@@ -25,6 +25,10 @@ FileTable* ReadDirectory(const char* pattern, uint16_t attributeMask);
 // but ".": a name that may name a directory to list.
 bool IsPlainName(const char* pattern);
 
+// The pattern of the entries inside a directory entry: its directory, its
+// name, "\*.*". False, the buffer untouched, when that does not fit.
+bool BuildInnerPattern(const FileEntry* entry, char* pattern, size_t size);
+
 // The contents of the one directory entry a table holds; releases the table.
 FileTable* ExpandDirectory(uint16_t attributeMask, FileTable* table);
 

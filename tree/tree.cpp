@@ -13,35 +13,19 @@ static bool IsSubdirectory(const FileEntry* entry)
     return (entry->attribute & AttributeDirectory) && !IsDotName(entry->name->text);
 }
 
-// The pattern of a subdirectory's entries: its directory, its name, "\*.*".
-// False when that does not fit the buffer.
-static bool BuildSubdirectoryPattern(const FileEntry* entry, char* pattern, size_t size)
-{
-    static const char allEntries[] = "\\*.*";
-    size_t directoryLength = strlen(entry->directory->text);
-    size_t nameLength = strlen(entry->name->text);
-    if (directoryLength + nameLength + sizeof allEntries > size)
-        return false;
-    memcpy(pattern, entry->directory->text, directoryLength);
-    memcpy(pattern + directoryLength, entry->name->text, nameLength);
-    memcpy(pattern + directoryLength + nameLength, allEntries, sizeof allEntries);
-    return true;
-}
-
 void CreateFileTableChain(FileTable* table, const ListOptions* options)
 {
     static char pattern[PathLimit];
     if (table->capacity == 0 || table->count == 0)
         return;
-    uint16_t mask = options->showAll ? 0x1E : 0x10;
     for (uint16_t i = 0; i < table->count; ++i) {
         FileEntry* entry = &table->entries[i];
         if (!IsSubdirectory(entry))
             continue;
         // A subdirectory too deep to name is one that cannot be read.
         FileTable* child = nullptr;
-        if (BuildSubdirectoryPattern(entry, pattern, sizeof pattern))
-            child = ListPattern(pattern, mask, nullptr);
+        if (BuildInnerPattern(entry, pattern, sizeof pattern))
+            child = ListPattern(pattern, AttributeMask(options), nullptr);
         if (child == nullptr)
             FatalError(MessageTreeReadFailed);
         SortFileTable(child, options);
