@@ -81,8 +81,7 @@ uint16_t CountBlocks(const FileEntry* entry)
 const DriveInfo* GetDriveInfo(char drive)
 {
     static DriveInfo info;
-    if (drive >= 'a' && drive <= 'z')
-        drive = static_cast<char>(drive - 32);
+    drive = static_cast<char>(UpperCaseLetter(static_cast<unsigned char>(drive)));
     uint8_t number = drive == 0 ? 0 : static_cast<uint8_t>(drive - 64);
     if (GetDiskFreeSpace(number, &info) != 0)
         FatalError(MessageDriveInfoFailed);

@@ -49,7 +49,7 @@ static const unsigned char* FillField(unsigned char* field, size_t width, const 
         }
         unsigned char c = *text++;
         if (at < width)
-            field[at] = c >= 'a' && c <= 'z' ? c - 32 : c;
+            field[at] = UpperCaseLetter(c);
         ++at;
     }
     return text;

@@ -8,11 +8,6 @@ static bool IsSeparator(unsigned char c)
     return c == '\\' || c == '/';
 }
 
-static unsigned char UpperCase(unsigned char c)
-{
-    return c >= 'a' && c <= 'z' ? c - 32 : c;
-}
-
 // The length of the character at text: 2 for a double-byte character.
 static size_t CharacterLength(const unsigned char* text)
 {
@@ -76,10 +71,10 @@ bool FullPath(const char* path, char* buffer, size_t size)
     uint8_t drive;
     if (p[0] != 0 && p[1] == ':') {
         letter = p[0];
-        drive = UpperCase(letter) >= 'A' && UpperCase(letter) <= 'Z' ? UpperCase(letter) - 'A' + 1 : 0xFF;
+        drive = UpperCaseLetter(letter) >= 'A' && UpperCaseLetter(letter) <= 'Z' ? UpperCaseLetter(letter) - 'A' + 1 : 0xFF;
         p += 2;
         if (!IsSeparator(*p))
-            letter = UpperCase(letter);
+            letter = UpperCaseLetter(letter);
     } else {
         drive = GetCurrentDrive();
         letter = static_cast<unsigned char>('A' + drive - 1);

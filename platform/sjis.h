@@ -1,5 +1,6 @@
-// Shift-JIS text: the lead-byte test and the multibyte comparison that
-// every fold, comparison and split of a name goes by.
+// Shift-JIS text: the lead-byte test, the upper-casing of a letter and the
+// multibyte comparison that every fold, comparison and split of a name
+// goes by.
 #ifndef DIRLIST_PLATFORM_SJIS_H
 #define DIRLIST_PLATFORM_SJIS_H
 
@@ -9,6 +10,13 @@
 constexpr bool IsLeadByte(unsigned char c)
 {
     return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
+
+// A single-byte letter in upper case; any other byte as it is. Callers
+// keep double-byte characters away from it.
+constexpr unsigned char UpperCaseLetter(unsigned char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c;
 }
 
 // Orders two texts a character at a time, a double-byte character valued

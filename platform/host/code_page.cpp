@@ -200,7 +200,7 @@ bool IsCodePage932(const char* charset)
             continue;
         if (length + 1 == sizeof name)
             return false;
-        name[length++] = static_cast<char>(*p >= 'a' && *p <= 'z' ? *p - 32 : *p);
+        name[length++] = static_cast<char>(UpperCaseLetter(static_cast<unsigned char>(*p)));
     }
     name[length] = 0;
     for (const char* known : {"CP932", "MS932", "WINDOWS31J", "CSWINDOWS31J", "IBM932", "IBM943", "SJIS",

@@ -221,9 +221,7 @@ static bool IsDottedName(const std::string& component)
 
 bool ResolveFolder(const char* dosFolder, std::string* hostPath, bool* isRoot)
 {
-    unsigned char letter = static_cast<unsigned char>(dosFolder[0]);
-    if (letter >= 'a' && letter <= 'z')
-        letter = static_cast<unsigned char>(letter - 32);
+    unsigned char letter = UpperCaseLetter(static_cast<unsigned char>(dosFolder[0]));
     if (letter < 'A' || letter > 'Z' || dosFolder[1] != ':' || dosFolder[2] != '\\')
         return false;
     const std::string* root = DriveRoot(static_cast<uint8_t>(letter - 'A' + 1));

@@ -43,11 +43,6 @@ static inline size_t TakeCharacter(const unsigned char* p, bool* allowed)
     return 1;
 }
 
-static unsigned char Upper(unsigned char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c;
-}
-
 // Upper-cases a name into out (ShortNameSize bytes) when it already is a
 // short name: 1 to 8 bytes of allowed characters, optionally a dot and 1 to
 // 3 bytes more. False, with out unfinished, when it is not. One pass over
@@ -64,7 +59,7 @@ static bool UpperShortName(char* out, const char* name)
         if (kind == AllowedByte) {
             if (++part > limit)
                 return false;
-            out[at++] = static_cast<char>(Upper(c));
+            out[at++] = static_cast<char>(UpperCaseLetter(c));
         } else if (kind == LeadByte && p[at + 1] != 0) {
             part += 2;
             if (part > limit || !IsTrailByte(p[at + 1]))
@@ -206,7 +201,7 @@ static bool CopyUpper(char* out, const char* text)
         size_t step = shortNameCharacters.kind[*p] == LeadByte && p[1] != 0 ? 2 : 1;
         if (length + step > ShortNameLength)
             return false;
-        out[length] = static_cast<char>(step == 1 ? Upper(*p) : *p);
+        out[length] = static_cast<char>(step == 1 ? UpperCaseLetter(*p) : *p);
         if (step == 2)
             out[length + 1] = static_cast<char>(p[1]);
         length += step;
@@ -321,7 +316,7 @@ void TakeAliasParts(const char* dosName, AliasParts* parts)
         if (!allowed)
             parts->stem[stemLength] = '_';
         else if (step == 1)
-            parts->stem[stemLength] = static_cast<char>(Upper(*q));
+            parts->stem[stemLength] = static_cast<char>(UpperCaseLetter(*q));
         else
             memcpy(parts->stem + stemLength, q, 2);
         stemLength += width;
@@ -338,7 +333,7 @@ void TakeAliasParts(const char* dosName, AliasParts* parts)
                 break;
             if (allowed)
                 for (size_t i = 0; i < step; ++i)
-                    parts->extension[extensionLength++] = static_cast<char>(step == 1 ? Upper(q[i]) : q[i]);
+                    parts->extension[extensionLength++] = static_cast<char>(step == 1 ? UpperCaseLetter(q[i]) : q[i]);
             q += step;
         }
     parts->extension[extensionLength] = 0;

@@ -47,7 +47,7 @@ bool outputTerminal = false;
 
 char Upper(char c)
 {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+    return static_cast<char>(UpperCaseLetter(static_cast<unsigned char>(c)));
 }
 
 bool SameName(const std::string& a, const std::string& b)
