@@ -15,13 +15,8 @@ bool SplitSearchPattern(const char* pattern, char* folder, size_t folderSize, ch
     memcpy(component + baseLength, parts.extension, extensionLength + 1);
 
     static char folderPattern[PathLimit];
-    size_t driveLength = strlen(parts.drive);
-    size_t directoryLength = strlen(parts.directory);
-    if (driveLength + directoryLength + 1 > sizeof folderPattern)
-        return false;
-    memcpy(folderPattern, parts.drive, driveLength);
-    memcpy(folderPattern + driveLength, parts.directory, directoryLength + 1);
-    return FullPath(folderPattern, folder, folderSize);
+    return JoinDirectoryPart(&parts, folderPattern, sizeof folderPattern)
+        && FullPath(folderPattern, folder, folderSize);
 }
 
 // Fills a blank-padded field of the given width from text up to its end

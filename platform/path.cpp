@@ -133,3 +133,14 @@ bool SplitPath(const char* path, PathParts* parts)
         && SetPart(parts->baseName, sizeof parts->baseName, nameStart, static_cast<size_t>(dot - nameStart))
         && SetPart(parts->extension, sizeof parts->extension, dot, static_cast<size_t>(end - dot));
 }
+
+bool JoinDirectoryPart(const PathParts* parts, char* buffer, size_t size)
+{
+    size_t driveLength = strlen(parts->drive);
+    size_t directoryLength = strlen(parts->directory);
+    if (driveLength + directoryLength + 1 > size)
+        return false;
+    memcpy(buffer, parts->drive, driveLength);
+    memcpy(buffer + driveLength, parts->directory, directoryLength + 1);
+    return true;
+}

@@ -28,4 +28,8 @@ struct PathParts {
 // separator or a dot. False when a part does not fit its buffer.
 bool SplitPath(const char* path, PathParts* parts);
 
+// The drive and directory of split parts, joined into size bytes of
+// buffer. False, the buffer untouched, when they do not fit.
+bool JoinDirectoryPart(const PathParts* parts, char* buffer, size_t size);
+
 #endif

@@ -16,15 +16,7 @@ static bool SplitFullPath(const char* path)
 
 bool GetDirectoryPart(const char* path, char* buffer)
 {
-    if (!SplitFullPath(path))
-        return false;
-    size_t driveLength = strlen(parts.drive);
-    size_t directoryLength = strlen(parts.directory);
-    if (driveLength + directoryLength + 1 > DirectoryPartSize)
-        return false;
-    memcpy(buffer, parts.drive, driveLength);
-    memcpy(buffer + driveLength, parts.directory, directoryLength + 1);
-    return true;
+    return SplitFullPath(path) && JoinDirectoryPart(&parts, buffer, DirectoryPartSize);
 }
 
 bool GetProgramName(const char* path, char* buffer)
