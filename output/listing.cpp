@@ -1,12 +1,7 @@
 #include "output/listing.h"
 
 #include "output/render.h"
-
-bool IsDotName(const char* name)
-{
-    // Asked of every entry listed: the bytes tested directly.
-    return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
-}
+#include "platform/path.h"
 
 uint16_t CountTableBlocks(const FileTable* table)
 {
@@ -16,6 +11,7 @@ uint16_t CountTableBlocks(const FileTable* table)
     return total;
 }
 
+// "." and ".." are hidden without -a.
 static bool IsShown(const FileEntry* entry, const ListOptions* options)
 {
     return options->showAll || !IsDotName(entry->name->text);

@@ -15,9 +15,6 @@ void PrintMultiColumn(const FileTable* table, const ListOptions* options);
 // Columns of every entry of the table, down or across.
 void LayOutColumns(const FileTable* table, const ListOptions* options);
 
-// Whether a name is "." or "..", the entries hidden without -a.
-bool IsDotName(const char* name);
-
 // The 16-bit sum of the block counts of a table's entries.
 uint16_t CountTableBlocks(const FileTable* table);
 

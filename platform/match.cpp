@@ -55,8 +55,7 @@ static const unsigned char* FillField(unsigned char* field, size_t width, const 
 static void MakeFields(unsigned char fields[11], const char* text)
 {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-    bool dots = p[0] == '.' && (p[1] == 0 || (p[1] == '.' && p[2] == 0));
-    p = FillField(fields, 8, p, dots ? 0 : '.');
+    p = FillField(fields, 8, p, IsDotName(text) ? 0 : '.');
     if (*p == '.')
         ++p;
     FillField(fields + 8, 3, p, '.');

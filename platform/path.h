@@ -8,6 +8,13 @@
 // Longest path the services make, terminator included.
 enum : size_t { PathLimit = 260 };
 
+// Whether a name is "." or "..": the folder itself and its parent. Asked
+// of every entry read and listed, so the bytes are tested directly.
+constexpr bool IsDotName(const char* name)
+{
+    return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
+}
+
 // The absolute form of a path: drive letter, colon, backslash, the
 // components; '/' read as '\', "." and ".." resolved, wildcards kept, no
 // trailing backslash but on a root. The letter is kept as typed when the

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "platform/host/host_drive.h"
+#include "platform/path.h"
 #include "platform/sjis.h"
 
 namespace host_drive {
@@ -121,7 +122,7 @@ void ReadNameTable(DIR* folder, NameTable* table, struct stat* folderStatus)
     table->mayHoldFolders = false;
     while (struct dirent* entry = readdir(folder)) {
         const char* name = entry->d_name;
-        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+        if (IsDotName(name))
             continue;
         if (entry->d_type == DT_DIR || entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN)
             table->mayHoldFolders = true;

@@ -1,5 +1,6 @@
 #include "helpers.h"
 #include "output/listing.h"
+#include "platform/path.h"
 
 namespace {
 
