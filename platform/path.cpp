@@ -8,12 +8,6 @@ static bool IsSeparator(unsigned char c)
     return c == '\\' || c == '/';
 }
 
-// The length of the character at text: 2 for a double-byte character.
-static size_t CharacterLength(const unsigned char* text)
-{
-    return IsLeadByte(text[0]) && text[1] != 0 ? 2 : 1;
-}
-
 // The path being made: "X:\" and the components after it, with the offset
 // of every component's separator so that ".." can step back a component
 // without reading double-byte text backwards.

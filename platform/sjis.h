@@ -12,6 +12,13 @@ constexpr bool IsLeadByte(unsigned char c)
     return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
 }
 
+// The length of the character at text: 2 for a double-byte character, 1
+// for any other byte, a lead byte before the terminator included.
+constexpr size_t CharacterLength(const unsigned char* text)
+{
+    return IsLeadByte(text[0]) && text[1] != 0 ? 2 : 1;
+}
+
 // A single-byte letter in upper case; any other byte as it is. Callers
 // keep double-byte characters away from it.
 constexpr unsigned char UpperCaseLetter(unsigned char c)

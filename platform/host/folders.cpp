@@ -239,7 +239,7 @@ bool ResolveFolder(const char* dosFolder, std::string* hostPath, bool* isRoot)
     while (*p != 0 && found) {
         component.clear();
         while (*p != 0 && *p != '\\') {
-            size_t step = IsLeadByte(*p) && p[1] != 0 ? 2 : 1;
+            size_t step = CharacterLength(p);
             component.append(reinterpret_cast<const char*>(p), step);
             p += step;
         }
