@@ -198,7 +198,7 @@ static bool CopyUpper(char* out, const char* text)
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
     size_t length = 0;
     while (*p != 0) {
-        size_t step = shortNameCharacters.kind[*p] == LeadByte && p[1] != 0 ? 2 : 1;
+        size_t step = CharacterLength(p);
         if (length + step > ShortNameLength)
             return false;
         out[length] = static_cast<char>(step == 1 ? UpperCaseLetter(*p) : *p);
