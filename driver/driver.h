@@ -1,29 +1,11 @@
 // The command driver: the terminal width, the options record and its scan,
-// the usage text and the walk over the path arguments.
+// the usage text and the walk over the path arguments. Above everything
+// else of the program; nothing below includes it.
 #ifndef DIRLIST_DRIVER_DRIVER_H
 #define DIRLIST_DRIVER_DRIVER_H
 
-#include "table/table.h"
-
-// Columns of the terminal: fixed once at start, never 0 afterwards.
-extern uint16_t TerminalColumns;
-
-// The options of one run, in the order of the usage letters. Exactly one
-// of multiColumn and onePerLine is set.
-struct ListOptions {
-    int16_t showAll;     // a
-    int16_t multiColumn; // C
-    int16_t noSort;      // f
-    int16_t markTypes;   // F
-    int16_t longFormat;  // l
-    int16_t reverse;     // r
-    int16_t recursive;   // R
-    int16_t showBlocks;  // s
-    int16_t sortByTime;  // t
-    int16_t across;      // x
-    int16_t onePerLine;  // 1
-    FileTable* table;    // the entries of the arguments; owned
-};
+#include "platform/path.h"
+#include "table/options.h"
 
 // The width by the terminal description's "co", else "COLUMN", else 80.
 uint16_t FindTerminalColumns();
@@ -33,17 +15,19 @@ void FreeListOptions(ListOptions* options);
 bool IsOptionArgument(const char* text);
 void PrintUsage(const char* programPath);
 
+// Applies the option arguments from index 1 on to the options; the index
+// of the first path argument (the count when there is none). A letter
+// outside the table prints the usage text, releases the options and ends
+// the program with status 1.
+int ScanOptions(ListOptions* options, int argumentCount, char** argumentVector);
+
 // Scans the options, then walks the path arguments. The options with the
 // table of every argument in normal mode; null in recursive mode, which
 // has listed and released everything itself.
 ListOptions* ProcessCommandLine(int argumentCount, char** argumentVector);
 
-// The kinds of entries besides normal files that every read asks for:
-// directories, and with -a hidden and system entries and volume labels.
-uint16_t AttributeMask(const ListOptions* options);
-
 // Where a path argument is extended to name the entries inside it.
-extern char ArgumentBuffer[260];
+extern char ArgumentBuffer[PathLimit];
 
 // Turns slashes into backslashes and extends a bare directory, drive or
 // root to the pattern of its entries. False for an argument too long to

@@ -100,9 +100,8 @@ static bool ApplyOption(ListOptions* options, char letter)
     return true;
 }
 
-ListOptions* ProcessCommandLine(int argumentCount, char** argumentVector)
+int ScanOptions(ListOptions* options, int argumentCount, char** argumentVector)
 {
-    ListOptions* options = NewListOptions();
     int index = 1;
     for (; index < argumentCount && IsOptionArgument(argumentVector[index]); ++index) {
         for (const char* letter = argumentVector[index] + 1; *letter != 0; ++letter) {
@@ -113,7 +112,5 @@ ListOptions* ProcessCommandLine(int argumentCount, char** argumentVector)
             }
         }
     }
-    if (index > argumentCount)
-        index = argumentCount;
-    return WalkArguments(options, argumentVector, argumentCount, index);
+    return index;
 }

@@ -4,12 +4,7 @@
 #include "table/reading.h"
 #include "tree/tree.h"
 
-char ArgumentBuffer[260];
-
-uint16_t AttributeMask(const ListOptions* options)
-{
-    return options->showAll ? 0x1E : 0x10;
-}
+char ArgumentBuffer[PathLimit];
 
 bool NormalizeArgument(int index, char** argumentVector)
 {

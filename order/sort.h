@@ -2,7 +2,7 @@
 #ifndef DIRLIST_ORDER_SORT_H
 #define DIRLIST_ORDER_SORT_H
 
-#include "driver/driver.h"
+#include "table/options.h"
 
 // Puts the table in the order the options ask for; -f leaves it as read.
 void SortFileTable(FileTable* table, const ListOptions* options);

@@ -1,4 +1,5 @@
-#include "output/listing.h"
+#include "output/columns.h"
+
 #include "output/render.h"
 
 // Where each line of the columns is composed before it is printed.
@@ -60,7 +61,9 @@ void LayOutColumns(const FileTable* table, const ListOptions* options)
     if (options->showBlocks)
         printf("total %u\n", CountTableBlocks(table));
 
-    uint16_t width = TerminalColumns == 80 ? (options->showBlocks ? 24 : 16) : (options->showBlocks ? 19 : 14);
+    uint16_t width = TerminalColumns == StandardTerminalColumns
+        ? (options->showBlocks ? BlocksCellWidth : NameCellWidth)
+        : (options->showBlocks ? NarrowBlocksCellWidth : NarrowNameCellWidth);
     uint32_t perLine = TerminalColumns / width;
     // Narrower than one cell still shows every name, one to a line; wider
     // than the line buffer gets as many names as the buffer holds.

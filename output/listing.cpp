@@ -1,15 +1,8 @@
 #include "output/listing.h"
 
+#include "output/columns.h"
 #include "output/render.h"
 #include "platform/path.h"
-
-uint16_t CountTableBlocks(const FileTable* table)
-{
-    uint16_t total = 0;
-    for (uint16_t i = 0; i < table->count; ++i)
-        total = static_cast<uint16_t>(total + CountBlocks(&table->entries[i]));
-    return total;
-}
 
 // "." and ".." are hidden without -a.
 static bool IsShown(const FileEntry* entry, const ListOptions* options)
@@ -51,7 +44,7 @@ void PrintLongListing(const FileTable* table, const ListOptions* options)
         *at++ = ':';
         at = AppendNumber(at, (entry->time >> 5) & 63u, 2, '0');
         *at++ = ' ';
-        at = AppendText(at, FormatEntryName(entry, 16, options), 0);
+        at = AppendText(at, FormatEntryName(entry, NameCellWidth, options), 0);
         *at++ = '\n';
         *at = 0;
         fputs(line, stdout);
@@ -67,7 +60,7 @@ void PrintSingleColumn(const FileTable* table, const ListOptions* options)
         const FileEntry* entry = &table->entries[i];
         if (!IsShown(entry, options))
             continue;
-        char* at = AppendText(line, FormatEntryName(entry, 16, options), 0);
+        char* at = AppendText(line, FormatEntryName(entry, NameCellWidth, options), 0);
         *at++ = '\n';
         *at = 0;
         fputs(line, stdout);

@@ -36,9 +36,10 @@ bool IsExecutableName(const char* text)
 
 const char* FormatEntryName(const FileEntry* entry, uint16_t width, const ListOptions* options)
 {
-    // The longest name: a five-digit count and its blank, 12 characters of
-    // name and a mark; or a blank fill to the widest column of 24.
-    static char text[26];
+    // The longest name is 19 characters (a five-digit count and its blank,
+    // 12 of name, a mark), the widest fill that of a blocks cell: room for
+    // either and the terminator.
+    static char text[NameTextSize];
     char* end = text;
     if ((options->multiColumn || !options->longFormat) && options->showBlocks) {
         end = AppendNumber(end, CountBlocks(entry), 4, ' ');
@@ -78,11 +79,19 @@ uint16_t CountBlocks(const FileEntry* entry)
     return static_cast<uint16_t>(count);
 }
 
+uint16_t CountTableBlocks(const FileTable* table)
+{
+    uint16_t total = 0;
+    for (uint16_t i = 0; i < table->count; ++i)
+        total = static_cast<uint16_t>(total + CountBlocks(&table->entries[i]));
+    return total;
+}
+
 const DriveInfo* GetDriveInfo(char drive)
 {
     static DriveInfo info;
     drive = static_cast<char>(UpperCaseLetter(static_cast<unsigned char>(drive)));
-    uint8_t number = drive == 0 ? 0 : static_cast<uint8_t>(drive - 64);
+    uint8_t number = drive == 0 ? CurrentDrive : DriveNumber(static_cast<unsigned char>(drive));
     if (GetDiskFreeSpace(number, &info) != 0)
         FatalError(MessageDriveInfoFailed);
     return &info;

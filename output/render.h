@@ -3,7 +3,7 @@
 #ifndef DIRLIST_OUTPUT_RENDER_H
 #define DIRLIST_OUTPUT_RENDER_H
 
-#include "driver/driver.h"
+#include "table/options.h"
 #include "platform/platform.h"
 
 // The five letters of the long listing: d/v, a, s, h, o/w.
@@ -15,12 +15,29 @@ const char* MonthName(uint16_t date);
 // Whether a text ends in "com", "exe" or "bat", case counting.
 bool IsExecutableName(const char* text);
 
+// Widths of the cell a name is filled to in columns: wider cells when the
+// terminal has exactly the standard width, narrower ones at any other.
+// The long and one-per-line listings pass the standard name cell, which
+// only the columns fill.
+enum : uint16_t {
+    StandardTerminalColumns = 80,
+    NameCellWidth = 16,
+    BlocksCellWidth = 24,        // with -s
+    NarrowNameCellWidth = 14,
+    NarrowBlocksCellWidth = 19,  // with -s
+};
+// The area a rendered name is written to, terminator included.
+enum : size_t { NameTextSize = 26 };
+
 // The name as the listings show it: lower case, the block count before it
 // with -s, the type mark after it with -F, blank-filled to width in columns.
 const char* FormatEntryName(const FileEntry* entry, uint16_t width, const ListOptions* options);
 
 // Clusters of its drive that the entry occupies, kept to 16 bits.
 uint16_t CountBlocks(const FileEntry* entry);
+
+// The 16-bit sum of the block counts of a table's entries, wrapping.
+uint16_t CountTableBlocks(const FileTable* table);
 
 // The geometry of a drive by its letter (either case), or of the current
 // drive for the zero byte; asked of DOS on every call.

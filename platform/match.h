@@ -5,6 +5,7 @@
 #define DIRLIST_PLATFORM_MATCH_H
 
 #include "platform/path.h"
+#include "platform/platform.h"
 
 // Splits a search pattern into the full path of its folder and its last
 // component. False when the folder's path cannot be made or the pattern
@@ -30,9 +31,9 @@ bool MatchesCompiled(const CompiledPattern* pattern, const char* name);
 // are in the mask, a volume label only when its bit is.
 inline bool PassesMask(uint8_t attribute, uint16_t mask)
 {
-    if (attribute & 0x08)
-        return (mask & 0x08) != 0;
-    return (attribute & 0x16 & ~mask) == 0;
+    if (attribute & AttributeVolumeLabel)
+        return (mask & AttributeVolumeLabel) != 0;
+    return (attribute & MaskSelectable & ~mask) == 0;
 }
 
 #endif

@@ -65,13 +65,13 @@ bool FullPath(const char* path, char* buffer, size_t size)
     uint8_t drive;
     if (p[0] != 0 && p[1] == ':') {
         letter = p[0];
-        drive = UpperCaseLetter(letter) >= 'A' && UpperCaseLetter(letter) <= 'Z' ? UpperCaseLetter(letter) - 'A' + 1 : 0xFF;
+        drive = UpperCaseLetter(letter) >= 'A' && UpperCaseLetter(letter) <= 'Z' ? DriveNumber(UpperCaseLetter(letter)) : NoDrive;
         p += 2;
         if (!IsSeparator(*p))
             letter = UpperCaseLetter(letter);
     } else {
         drive = GetCurrentDrive();
-        letter = static_cast<unsigned char>('A' + drive - 1);
+        letter = DriveLetter(drive);
     }
     work.text[0] = static_cast<char>(letter);
     work.text[1] = ':';
@@ -80,7 +80,7 @@ bool FullPath(const char* path, char* buffer, size_t size)
 
     if (!IsSeparator(*p)) {
         static char current[PathLimit];
-        if (drive == 0xFF || !GetCurrentDirectory(drive, current, sizeof current))
+        if (drive == NoDrive || !GetCurrentDirectory(drive, current, sizeof current))
             return false;
         if (!AddComponents(&work, current))
             return false;

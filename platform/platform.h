@@ -16,6 +16,30 @@ enum : uint8_t {
     AttributeArchive = 0x20,
 };
 
+// Attribute masks of a search. Normal files always match; these are the
+// kinds of entries found only when their bits are asked for.
+enum : uint16_t {
+    MaskDirectories = AttributeDirectory,
+    MaskEveryEntry = AttributeHidden | AttributeSystem | AttributeVolumeLabel | AttributeDirectory,
+    // The kinds a mask lets through by their own bits; a volume label goes
+    // by its bit alone, whatever else its attribute holds.
+    MaskSelectable = AttributeHidden | AttributeSystem | AttributeDirectory,
+};
+
+// Drive numbers of the services: 0 the current drive, then A: 1, B: 2, ...
+constexpr uint8_t CurrentDrive = 0;
+constexpr uint8_t NoDrive = 0xFF;  // a drive form whose letter is none
+// The number of a drive letter ('A' to 'Z'), as DOS counts: its code
+// less that of the character before 'A'.
+constexpr uint8_t DriveNumber(unsigned char letter)
+{
+    return static_cast<uint8_t>(letter - ('A' - 1));
+}
+constexpr unsigned char DriveLetter(uint8_t number)
+{
+    return static_cast<unsigned char>(number + ('A' - 1));
+}
+
 // The 43-byte record of DOS find first / find next (the disk transfer area
 // of the search). searchState belongs to the service between the calls.
 struct __attribute__((packed)) FindRecord {
@@ -57,17 +81,17 @@ int FindFirst(const char* pattern, uint16_t attributeMask, FindRecord* record);
 // non-zero once there are no more.
 int FindNext(FindRecord* record);
 
-// Disk geometry of a drive: 0 the current drive, 1 A:, 2 B:, ...
+// Disk geometry of a drive (CurrentDrive, or a DriveNumber).
 // 0 on success, non-zero when the drive cannot be asked about.
 int GetDiskFreeSpace(uint8_t drive, DriveInfo* info);
 
 // Whether standard output is a character device (console, NUL, printer).
 bool IsOutputTerminal();
 
-// The current drive: 1 A:, 2 B:, ...
+// The current drive, as its DriveNumber.
 uint8_t GetCurrentDrive();
 
-// The current directory of a drive (0 the current drive, 1 A:, ...) in the
+// The current directory of a drive (CurrentDrive, or a DriveNumber) in the
 // form DOS gives it: no drive, no leading or trailing backslash, "" for the
 // root. False for an invalid drive or a directory that does not fit.
 bool GetCurrentDirectory(uint8_t drive, char* buffer, size_t size);

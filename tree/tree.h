@@ -3,7 +3,7 @@
 #ifndef DIRLIST_TREE_TREE_H
 #define DIRLIST_TREE_TREE_H
 
-#include "driver/driver.h"
+#include "table/options.h"
 
 // Reads and sorts every subdirectory below the table, all of a directory's
 // subdirectories before the first is descended into.

@@ -90,7 +90,7 @@ uint8_t ChooseCurrentDrive()
 // not mapped.
 Drive* NamedDrive(uint8_t drive)
 {
-    if (drive == 0)
+    if (drive == CurrentDrive)
         drive = currentDrive;
     if (drive < 1 || drive > 26 || !drives[drive - 1].mapped)
         return nullptr;
@@ -106,7 +106,7 @@ uint16_t ClampCount(unsigned long long count)
 
 const std::string* DriveRoot(uint8_t drive)
 {
-    Drive* found = drive == 0 ? nullptr : NamedDrive(drive);
+    Drive* found = drive == CurrentDrive ? nullptr : NamedDrive(drive);
     return found == nullptr ? nullptr : &found->root;
 }
 

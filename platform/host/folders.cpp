@@ -10,6 +10,7 @@
 
 #include "platform/host/host_drive.h"
 #include "platform/path.h"
+#include "platform/platform.h"
 #include "platform/sjis.h"
 
 namespace host_drive {
@@ -225,7 +226,7 @@ bool ResolveFolder(const char* dosFolder, std::string* hostPath, bool* isRoot)
     unsigned char letter = UpperCaseLetter(static_cast<unsigned char>(dosFolder[0]));
     if (letter < 'A' || letter > 'Z' || dosFolder[1] != ':' || dosFolder[2] != '\\')
         return false;
-    const std::string* root = DriveRoot(static_cast<uint8_t>(letter - 'A' + 1));
+    const std::string* root = DriveRoot(DriveNumber(letter));
     if (root == nullptr)
         return false;
     *hostPath = *root;

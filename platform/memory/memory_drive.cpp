@@ -270,7 +270,7 @@ int FindNext(FindRecord* record)
 int GetDiskFreeSpace(uint8_t drive, DriveInfo* info)
 {
     ++diskFreeCalls;
-    Drive* found = FindDrive(drive == 0 ? currentDrive : static_cast<char>('A' + drive - 1));
+    Drive* found = FindDrive(drive == CurrentDrive ? currentDrive : static_cast<char>(DriveLetter(drive)));
     if (drive > 26 || found == nullptr)
         return -1;
     info->totalClusters = 1000;
@@ -287,12 +287,12 @@ bool IsOutputTerminal()
 
 uint8_t GetCurrentDrive()
 {
-    return static_cast<uint8_t>(currentDrive - 'A' + 1);
+    return DriveNumber(static_cast<unsigned char>(currentDrive));
 }
 
 bool GetCurrentDirectory(uint8_t drive, char* buffer, size_t size)
 {
-    Drive* found = FindDrive(drive == 0 ? currentDrive : static_cast<char>('A' + drive - 1));
+    Drive* found = FindDrive(drive == CurrentDrive ? currentDrive : static_cast<char>(DriveLetter(drive)));
     if (drive > 26 || found == nullptr || found->current.size() + 1 > size)
         return false;
     memcpy(buffer, found->current.c_str(), found->current.size() + 1);
