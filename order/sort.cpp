@@ -151,7 +151,8 @@ static bool KeyBefore(const SortKey* a, const SortKey* b, bool forward)
 // With room for a second array of keys they are merge sorted, the
 // comparison in line rather than called through the library's sort: runs
 // of SortRun keys by insertion, then merges of neighbouring runs from one
-// array into the other. Stable, as the library's sort is.
+// array into the other. Stable, though nothing needs it to be: only
+// entries alike in every field compare equal.
 enum : size_t { SortRun = 16 };
 
 static void InsertKeys(SortKey* keys, size_t count, bool forward)
@@ -230,9 +231,6 @@ static void PlaceEntries(FileTable* table, SortKey* keys)
 static bool SortByKeys(FileTable* table, bool byTime, bool forward)
 {
     size_t count = table->count;
-    // A size past what size_t holds (on a 16-bit build) is no room either.
-    if (count > static_cast<size_t>(-1) / sizeof(SortKey))
-        return false;
     SortKey* keys = static_cast<SortKey*>(malloc(count * sizeof(SortKey)));
     if (keys == nullptr)
         return false;
