@@ -5,7 +5,8 @@
 namespace {
 
 // A top directory A holding B and C, B holding D, each with one file;
-// times set so that the newest-first order differs from the name order.
+// times set so that the newest-first order, the name order and the order
+// of reading (C, B, F.TXT) all differ.
 class TreeTest : public DriveTest {
 protected:
     void SetUp() override
@@ -14,7 +15,7 @@ protected:
         md::AddFolder("C:\\A", 0x10, md::PackDate(1990, 1, 1), 0);
         md::AddFolder("C:\\A\\C", 0x10, md::PackDate(1991, 1, 1), 0);
         md::AddFolder("C:\\A\\B", 0x10, md::PackDate(1990, 1, 1), 0);
-        md::AddFile("C:\\A\\F.TXT", 10, 0x20, md::PackDate(1989, 1, 1), 0);
+        md::AddFile("C:\\A\\F.TXT", 10, 0x20, md::PackDate(1995, 1, 1), 0);
         md::AddFolder("C:\\A\\B\\D");
         md::AddFile("C:\\A\\B\\X.TXT");
         md::AddFile("C:\\A\\C\\Y.TXT");
@@ -54,7 +55,7 @@ TEST_F(TreeTest, DepthFirstInSortedOrder)
               "\nc:\\a\\b\\ :\nx.txt\nd\n"
               "\nc:\\a\\b\\d\\ :\nz.txt\n");
     EXPECT_EQ(Tree({"-R1t", "C:\\A"}),
-              "\nc:\\a\\ :\nc\nb\nf.txt\n"
+              "\nc:\\a\\ :\nf.txt\nc\nb\n"
               "\nc:\\a\\c\\ :\ny.txt\n"
               "\nc:\\a\\b\\ :\nd\nx.txt\n"
               "\nc:\\a\\b\\d\\ :\nz.txt\n");
