@@ -144,18 +144,32 @@ TEST(FileTables, DuplicateIsIndependent)
 
 TEST(FileTables, FreeChainReleasesEveryTableOnce)
 {
-    // Depth 3: top -> B -> D. Under the sanitizer build a table released
-    // twice or not at all fails the run.
-    FileTable* top = MakeTable({{"B", 0x10}, {"C", 0x10}, {"F"}});
-    FileTable* b = MakeTable({{"D", 0x10}}, "C:\\DIR\\B\\");
-    FileTable* d = MakeTable({{"E"}}, "C:\\DIR\\B\\D\\");
+    // Every entry of the tree holds a use of one directory record, the
+    // test another: each table released once gives back exactly its
+    // entries' uses, a table released twice more, one left out fewer.
+    SharedString* directory = AllocateString("C:\\DIR\\");
+    auto sharing = [directory](FileTable* table) {
+        for (uint16_t i = 0; i < table->count; ++i) {
+            ReleaseString(table->entries[i].directory);
+            table->entries[i].directory = directory;
+            ++directory->useCount;
+        }
+        return table;
+    };
+    // Depth 3: top -> B -> D, and an empty child table beside B.
+    FileTable* top = sharing(MakeTable({{"B", 0x10}, {"C", 0x10}, {"F"}}));
+    FileTable* b = sharing(MakeTable({{"D", 0x10}, {"G"}}));
+    b->entries[0].child = sharing(MakeTable({{"E"}}));
     top->entries[0].child = b;
-    top->entries[1].child = MakeTable({}, "C:\\DIR\\C\\");
-    b->entries[0].child = d;
+    top->entries[1].child = MakeTable({});
+    EXPECT_EQ(directory->useCount, 7u);
     FreeFileTableChain(top);
+    EXPECT_EQ(directory->useCount, 1u);
 
-    FileTable* flat = MakeTable({{"A"}});
+    FileTable* flat = sharing(MakeTable({{"A"}}));
     FreeFileTableChain(flat);
+    EXPECT_EQ(directory->useCount, 1u);
+    ReleaseString(directory);
 }
 
 }  // namespace
