@@ -4,8 +4,10 @@
 #define DIRLIST_TESTS_UNIT_HELPERS_H
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -35,6 +37,20 @@ inline std::string CaptureOutput(const std::function<void()>& call)
     call();
     fflush(stdout);
     return ::testing::internal::GetCapturedStdout();
+}
+
+// Lowers the address-space limit to what the process holds now and room
+// bytes more, so that a larger request fails for real: the heap runs out
+// as it would, and under the sanitizers too the allocator answers with
+// null, without a word of its own. For a child of a death test.
+inline void LimitAddressSpace(size_t room = 8u << 20)
+{
+    std::ifstream statm("/proc/self/statm");
+    size_t pages = 0;
+    statm >> pages;
+    rlim_t bytes = static_cast<rlim_t>(pages) * 4096 + room;
+    struct rlimit limit = {bytes, bytes};
+    setrlimit(RLIMIT_AS, &limit);
 }
 
 // The record the option letters give ("la" as in -la), through the option

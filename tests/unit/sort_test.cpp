@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include "helpers.h"
 #include "order/sort.h"
 
@@ -131,6 +133,63 @@ TEST_F(SortTest, SortsAsTheComparisonsOrder)
         }
     }
     FreeFileTable(table);
+}
+
+// The sort's fallbacks, reached by a heap that has run out for real: room
+// for the keys but not for a second array of them (the keys sorted by the
+// library's sort), and no room for the keys at all (the entries sorted as
+// they stand). Both give the order of the comparisons.
+TEST_F(SortTest, WithoutRoomForKeysTheOrderIsTheSame)
+{
+    // Enough entries that an array of their keys (some 16 to 24 bytes
+    // each) takes a megabyte and more, far beyond what the heap has spare.
+    const size_t count = 60000;
+    const size_t keyBytes = 20;
+    std::vector<EntryRow> rows(count);
+    std::vector<std::string> names(count);
+    uint32_t state = 12345;
+    for (size_t i = 0; i < count; ++i) {
+        state = state * 1103515245u + 12345u;
+        names[i] = "N" + std::to_string(state % 50000) + ".DAT";
+        rows[i].name = names[i].c_str();
+        rows[i].date = static_cast<uint16_t>(md::PackDate(1990, 1, 1) + state % 300);
+        rows[i].time = static_cast<uint16_t>(state >> 16);
+    }
+    struct Room {
+        const char* what;
+        double keyArrays;  // how many arrays of keys the heap has room for
+    };
+    for (const char* letters : {"", "tr"}) {
+        for (const Room& room : {Room{"keys without a spare array", 1.5}, Room{"no keys", 0.5}}) {
+            EXPECT_EXIT(
+                {
+                    // Large blocks from fresh pages and back to the system
+                    // when freed, never from room the heap has kept.
+                    mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+                    FileTable* table = MakeTable(rows);
+                    ListOptions options = OptionsFrom(letters);
+                    int (*compare)(const void*, const void*) =
+                        options.sortByTime ? CompareByTimeReversed : CompareByName;
+                    std::vector<FileEntry> expected(table->entries, table->entries + table->count);
+                    std::stable_sort(expected.begin(), expected.end(),
+                                     [&](const FileEntry& a, const FileEntry& b) { return compare(&a, &b) < 0; });
+                    size_t bytes = count * keyBytes;
+                    LimitAddressSpace(static_cast<size_t>(bytes * room.keyArrays));
+                    // The heap has the room the case says, and no more.
+                    void* keys = malloc(bytes);
+                    void* spare = malloc(bytes);
+                    bool asSaid = (keys != nullptr) == (room.keyArrays >= 1) && spare == nullptr;
+                    free(keys);
+                    SortFileTable(table, &options);
+                    for (size_t i = 0; i < count; ++i)
+                        if (compare(&table->entries[i], &expected[i]) != 0)
+                            exit(2);
+                    exit(asSaid ? 0 : 3);
+                },
+                ::testing::ExitedWithCode(0), "")
+                << room.what << " -" << letters;
+        }
+    }
 }
 
 }  // namespace

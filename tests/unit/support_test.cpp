@@ -1,5 +1,3 @@
-#include <sys/resource.h>
-
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -29,20 +27,6 @@ std::string Exactly(const char* text)
         quoted += *c;
     }
     return quoted + "$";
-}
-
-// Lowers the address-space limit to what the process holds now and a
-// little more, so the next large request fails for real: the heap runs
-// out as it would, and under the sanitizers too the allocator answers
-// with null, without a word of its own.
-void LimitAddressSpace()
-{
-    std::ifstream statm("/proc/self/statm");
-    size_t pages = 0;
-    statm >> pages;
-    rlim_t bytes = static_cast<rlim_t>(pages) * 4096 + (8u << 20);
-    struct rlimit limit = {bytes, bytes};
-    setrlimit(RLIMIT_AS, &limit);
 }
 
 // More than the limited address space has left.
