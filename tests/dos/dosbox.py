@@ -18,6 +18,10 @@ import subprocess
 import tempfile
 
 DIRLIST_EXE = os.environ.get("DIRLIST_EXE", "")
+
+# The version text, from the one file that sets it for every build.
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "VERSION")) as _file:
+    VERSION = _file.readline().strip()
 PROBE_EXE = os.environ.get("DOS_PROBE", "")
 
 # Start-up of DOSBox takes well under a second, a test module's session a

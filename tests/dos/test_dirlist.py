@@ -337,7 +337,7 @@ class Usage(unittest.TestCase):
                 run = runs[name]
                 self.assertEqual(run.status, 1)
                 self.assertEqual(len(run.lines), 2, run.text)
-                self.assertIn("0.01", run.lines[0])
+                self.assertIn(dosbox.VERSION, run.lines[0])
                 self.assertEqual(run.lines[1], "usage: DIRLIST [-aCfFlrRstx1] [directories]")
         self.assertEqual(runs["usage"].errors, b"")
 

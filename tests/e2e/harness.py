@@ -10,6 +10,10 @@ import unittest
 
 DIRLIST = os.path.abspath(os.environ.get("DIRLIST", "build/dirlist"))
 
+# The version text, from the one file that sets it for every build.
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "VERSION")) as _file:
+    VERSION = _file.readline().strip()
+
 # Set by the sanitizer build: the program checks its own memory, and
 # reports a leak at a normal end.
 SANITIZED = os.environ.get("DIRLIST_SANITIZED") == "1"

@@ -1,9 +1,8 @@
 """The host program's command line, end to end."""
-import os
 import subprocess
 import unittest
 
-DIRLIST = os.environ.get("DIRLIST", "build/dirlist")
+from harness import DIRLIST, VERSION
 
 
 class Usage(unittest.TestCase):
@@ -13,7 +12,7 @@ class Usage(unittest.TestCase):
             self.assertEqual(run.returncode, 1, option)
             self.assertEqual(run.stderr, b"", option)
             banner, usage, rest = run.stdout.split(b"\n")
-            self.assertIn(b"0.01", banner)
+            self.assertIn(VERSION.encode(), banner)
             self.assertEqual(usage, b"usage: dirlist [-aCfFlrRstx1] [directories]")
             self.assertEqual(rest, b"")
 

@@ -14,8 +14,7 @@ DIRLIST = os.environ.get("DIRLIST", os.path.join(SOURCE_DIR, "build", "dirlist")
 
 
 def version():
-    with open(os.path.join(SOURCE_DIR, "VERSION")) as file:
-        return file.readline().strip()
+    return harness.VERSION
 
 
 def usage(program=DIRLIST):

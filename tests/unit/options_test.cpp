@@ -114,14 +114,15 @@ TEST_F(OptionScan, UnknownLetterPrintsUsageAndEnds)
         std::string usage = ReadFile(path);
         size_t firstLine = usage.find('\n');
         ASSERT_NE(firstLine, std::string::npos);
-        EXPECT_NE(usage.substr(0, firstLine).find("0.01"), std::string::npos) << usage;
+        EXPECT_NE(usage.substr(0, firstLine).find(DIRLIST_VERSION), std::string::npos) << usage;
         EXPECT_EQ(usage.substr(firstLine + 1), "usage: DIRLIST [-aCfFlrRstx1] [directories]\n");
     }
 }
 
 // The width FindTerminalColumns gives in a fresh process with only the
-// given environment of its own, standard output not a terminal.
-uint16_t WidthWith(const char* term, const char* column)
+// given environment of its own, standard output not a terminal; other is
+// one more variable, NAME=VALUE, or null.
+uint16_t WidthWith(const char* term, const char* column, const char* other)
 {
     std::string path = ::testing::TempDir() + "width.txt";
     EXPECT_EXIT(
@@ -134,6 +135,8 @@ uint16_t WidthWith(const char* term, const char* column)
             setenv("TERMINFO", TEST_TERMINFO_DIR, 1);
             term ? setenv("TERM", term, 1) : unsetenv("TERM");
             column ? setenv("COLUMN", column, 1) : unsetenv("COLUMN");
+            if (other != nullptr)
+                putenv(const_cast<char*>(other));
             std::ofstream(path) << FindTerminalColumns();
             exit(0);
         },
@@ -145,6 +148,7 @@ struct WidthCase {
     const char* term;
     const char* column;
     uint16_t width;
+    const char* other = nullptr;
 };
 
 TEST(TerminalWidth, Rule)
@@ -166,25 +170,12 @@ TEST(TerminalWidth, Rule)
         {nullptr, "65616", 80},  // the low 16 bits
         {nullptr, "65536", 80},
         {nullptr, "99999999999", static_cast<uint16_t>(99999999999ull % 65536)},
+        {nullptr, nullptr, 80, "column=100"},  // the name's case counts
     };
     for (const WidthCase& c : cases)
-        EXPECT_EQ(WidthWith(c.term, c.column), c.width)
-            << "TERM=" << (c.term ? c.term : "(unset)") << " COLUMN=" << (c.column ? c.column : "(unset)");
-}
-
-TEST(TerminalWidth, LowerCaseColumnIsNotColumn)
-{
-    std::string path = ::testing::TempDir() + "lowercase_width.txt";
-    EXPECT_EXIT(
-        {
-            unsetenv("TERM");
-            unsetenv("COLUMN");
-            setenv("column", "100", 1);
-            std::ofstream(path) << FindTerminalColumns();
-            exit(0);
-        },
-        ::testing::ExitedWithCode(0), "");
-    EXPECT_EQ(ReadFile(path), "80");
+        EXPECT_EQ(WidthWith(c.term, c.column, c.other), c.width)
+            << "TERM=" << (c.term ? c.term : "(unset)") << " COLUMN=" << (c.column ? c.column : "(unset)")
+            << " " << (c.other ? c.other : "");
 }
 
 struct NormalCase {
