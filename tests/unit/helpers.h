@@ -18,6 +18,14 @@
 
 namespace md = memory_drive;
 
+#if defined(__SANITIZE_ADDRESS__)
+#define UNDER_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define UNDER_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 // A test on a drive C: with 2048-byte clusters, current directory C:\.
 class DriveTest : public ::testing::Test {
 protected:

@@ -141,6 +141,9 @@ TEST_F(SortTest, SortsAsTheComparisonsOrder)
 // they stand). Both give the order of the comparisons.
 TEST_F(SortTest, WithoutRoomForKeysTheOrderIsTheSame)
 {
+#ifdef UNDER_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the address sanitizer needs room of its own to report a heap that ran out";
+#endif
     // Enough entries that an array of their keys (some 16 to 24 bytes
     // each) takes a megabyte and more, far beyond what the heap has spare.
     const size_t count = 60000;
@@ -159,6 +162,7 @@ TEST_F(SortTest, WithoutRoomForKeysTheOrderIsTheSame)
         const char* what;
         double keyArrays;  // how many arrays of keys the heap has room for
     };
+
     for (const char* letters : {"", "tr"}) {
         for (const Room& room : {Room{"keys without a spare array", 1.5}, Room{"no keys", 0.5}}) {
             EXPECT_EXIT(

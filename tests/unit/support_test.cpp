@@ -32,14 +32,6 @@ std::string Exactly(const char* text)
 // More than the limited address space has left.
 constexpr size_t BeyondTheLimit = 64u << 20;
 
-#if defined(__SANITIZE_ADDRESS__)
-#define UNDER_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define UNDER_ADDRESS_SANITIZER 1
-#endif
-#endif
-
 TEST(Support, ReallocToZeroReleasesWithoutError)
 {
     void* block = myMalloc(32);
