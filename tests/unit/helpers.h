@@ -7,6 +7,8 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -59,6 +61,14 @@ inline void LimitAddressSpace(size_t room = 8u << 20)
     rlim_t bytes = static_cast<rlim_t>(pages) * 4096 + room;
     struct rlimit limit = {bytes, bytes};
     setrlimit(RLIMIT_AS, &limit);
+}
+
+// Standard output into the file at path, for the child of a death test:
+// a child that cannot have it ends at once, failing its test.
+inline void RedirectStandardOutput(const char* path)
+{
+    if (freopen(path, "w", stdout) == nullptr)
+        abort();
 }
 
 // The record the option letters give ("la" as in -la), through the option

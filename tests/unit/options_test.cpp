@@ -89,7 +89,7 @@ std::string ReadFile(const std::string& path)
 // output in a file; returns only if the scan returns.
 void ScanWithOutputIn(const std::string& path, const char* argument)
 {
-    freopen(path.c_str(), "w", stdout);
+    RedirectStandardOutput(path.c_str());
     md::AddFolder("C:\\BIN");
     md::AddFile("C:\\BIN\\LISTED.TXT");
     std::string program = "C:\\BIN\\DIRLIST.EXE";
@@ -127,7 +127,7 @@ uint16_t WidthWith(const char* term, const char* column, const char* other)
     std::string path = ::testing::TempDir() + "width.txt";
     EXPECT_EXIT(
         {
-            freopen("/dev/null", "w", stdout);
+            RedirectStandardOutput("/dev/null");
             use_env(false);
             unsetenv("COLUMNS");
             unsetenv("LINES");

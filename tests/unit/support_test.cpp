@@ -110,7 +110,7 @@ TEST_P(FatalEnd, FlushesOutputThenReportsOnce)
     std::string path = ::testing::TempDir() + "fatal_" + fatal.name + ".txt";
     EXPECT_EXIT(
         {
-            freopen(path.c_str(), "w", stdout);
+            RedirectStandardOutput(path.c_str());
             printf("written before the end\n");
             fatal.raise();
             printf("never written\n");
