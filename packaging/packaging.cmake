@@ -1,33 +1,40 @@
 # Installing the host program with its manual page, the Debian package of
-# the two, and the DOS release archive. The version text comes from VERSION
+# them, and the DOS release archive. The version text comes from VERSION
 # through DIRLIST_VERSION, like the banner's.
 
 include(GNUInstallDirs)
+find_program(GZIP_PROGRAM gzip REQUIRED)
+
+# compress_for_install(FILE): FILE.gz beside FILE, made at every build, as
+# Debian wants installed manual pages and changelogs: the most compression,
+# and no name or time in the header, so that the same text gives the same
+# bytes.
+function(compress_for_install file)
+    get_filename_component(name ${file} NAME)
+    add_custom_command(
+        OUTPUT ${file}.gz
+        COMMAND ${GZIP_PROGRAM} -9 -n -k -f ${file}
+        DEPENDS ${file}
+        COMMENT "Compressing ${name}"
+        VERBATIM)
+    add_custom_target(compress_${name} ALL DEPENDS ${file}.gz)
+endfunction()
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/dirlist.1.in ${CMAKE_BINARY_DIR}/dirlist.1 @ONLY)
-install(TARGETS dirlist RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${CMAKE_BINARY_DIR}/dirlist.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+compress_for_install(${CMAKE_BINARY_DIR}/dirlist.1)
 
-# cpack -G DEB: dpkg-shlibdeps works out the libraries the program needs
-# (the C library and the terminal library, libtinfo6) from the binary
-# itself, so the dependencies follow whatever it was linked with.
-set(DIRLIST_MAINTAINER "dirlist developers <dirlist@example.org>"
-    CACHE STRING "Maintainer named in the Debian package")
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME dirlist)
-set(CPACK_PACKAGE_VERSION ${DIRLIST_VERSION})
-set(CPACK_PACKAGE_CONTACT ${DIRLIST_MAINTAINER})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "directory lister for MS-DOS, presenting host folders as DOS drives")
-set(CPACK_PACKAGE_DESCRIPTION "dirlist lists directory entries as MS-DOS reads them: 8.3 names, DOS
-attributes, dates and wildcards, in columns, one name per line or in a long
-listing, sorted by name or by time, whole trees included. This build
-presents host folders as DOS drives.")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-include(CPack)
+install(TARGETS dirlist RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# A stripped install (cmake --install --strip, and the package) also drops
+# the compilers' version notes, which nothing reads at run time.
+install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+        execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
+            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:dirlist>\"
+            COMMAND_ERROR_IS_FATAL ANY)
+    endif()")
+install(FILES ${CMAKE_BINARY_DIR}/dirlist.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+include(${CMAKE_CURRENT_LIST_DIR}/debian.cmake)
 
 # build/dirlist-VERSION-dos.zip: DIRLIST.EXE and its manual DIRLIST.TXT,
 # plain text with CR LF line ends for DOS.

@@ -1,5 +1,6 @@
 """What the packaging tests share: the version text, the option letters the
-program itself announces, and the environment settings its sources read."""
+program itself announces, the environment settings its sources read, and
+what an installed program and its files look like."""
 import os
 import re
 import subprocess
@@ -74,3 +75,46 @@ def fatal_texts():
         texts = re.findall(r'"FATAL ERROR: ([^"]*?)\\n"', file.read())
     assert len(texts) > 5, texts
     return texts
+
+
+def installed_files(root):
+    """Every file under root, as paths relative to it, sorted."""
+    files = []
+    for top, _, names in os.walk(root):
+        files += [os.path.relpath(os.path.join(top, name), root) for name in names]
+    return sorted(files)
+
+
+def readelf(program, *options):
+    return subprocess.run(["readelf", "-W"] + list(options) + [program], capture_output=True, text=True,
+                          check=True).stdout
+
+
+# What Debian's build flags make of a program, as its ELF file shows it.
+HARDENING = ("pie", "relro", "bindnow", "stackprotector", "fortify")
+
+
+def hardening(program):
+    """The features of HARDENING that the program has."""
+    features = set()
+    dynamic = readelf(program, "--dynamic")
+    if re.search(r"\(FLAGS_1\).*\bPIE\b", dynamic):
+        features.add("pie")
+    if re.search(r"\(FLAGS\).*\bBIND_NOW\b|\(FLAGS_1\).*\bNOW\b", dynamic):
+        features.add("bindnow")
+    if re.search(r"^\s*GNU_RELRO\b", readelf(program, "--program-headers"), re.MULTILINE):
+        features.add("relro")
+    imported = [line.split()[7] for line in readelf(program, "--dyn-syms").splitlines()
+                if len(line.split()) >= 8 and line.split()[6] == "UND"]
+    if any(name.startswith("__stack_chk_fail") for name in imported):
+        features.add("stackprotector")
+    if any(re.match(r"__\w+_chk@", name) for name in imported):
+        features.add("fortify")
+    return features
+
+
+def leftover_sections(program):
+    """The sections a stripped program should not have: symbols, debugging
+    information, the compilers' version notes."""
+    names = re.findall(r"^\s*\[\s*\d+\]\s+(\S+)", readelf(program, "--section-headers"), re.MULTILINE)
+    return [name for name in names if name in (".symtab", ".comment", ".note") or name.startswith(".debug")]

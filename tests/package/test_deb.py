@@ -1,6 +1,9 @@
 """The Debian package, made afresh by cpack: what it holds, what it
-depends on, and that the program unpacked from it lists a folder."""
+depends on, what lintian says of it, how its program was built, and that
+the program unpacked from it lists a folder."""
+import gzip
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -9,6 +12,7 @@ import unittest
 import common
 
 CPACK = os.environ.get("CPACK", "cpack")
+CMAKE = os.environ.get("CMAKE", "cmake")
 CPACK_CONFIG = os.environ.get("CPACK_CONFIG", os.path.join(common.SOURCE_DIR, "build", "CPackConfig.cmake"))
 
 
@@ -65,12 +69,38 @@ class DebianPackage(unittest.TestCase):
         self.assertEqual(os.path.basename(self.package),
                          "dirlist_%s_%s.deb" % (common.version(), control_field(self.package, "Architecture")))
 
-    def test_holds_the_program_and_its_manual_page_only(self):
-        files = []
-        for top, _, names in os.walk(self.root):
-            files += [os.path.relpath(os.path.join(top, name), self.root) for name in names]
-        self.assertEqual(sorted(files), ["usr/bin/dirlist", "usr/share/man/man1/dirlist.1"])
+    def test_holds_the_program_its_manual_page_and_what_policy_asks(self):
+        self.assertEqual(common.installed_files(self.root), [
+            "usr/bin/dirlist",
+            "usr/share/doc/dirlist/changelog.gz",
+            "usr/share/doc/dirlist/copyright",
+            "usr/share/lintian/overrides/dirlist",
+            "usr/share/man/man1/dirlist.1.gz",
+        ])
         self.assertTrue(os.access(self.program, os.X_OK))
+
+    def test_lintian_finds_no_error_and_no_warning(self):
+        # Info tags are shown too, so that an override that no longer
+        # matches anything (the text it excuses was changed) is seen.
+        run = subprocess.run(["lintian", "--display-info", "--fail-on", "none", self.package],
+                             capture_output=True, text=True)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        tags = [line for line in run.stdout.splitlines() if re.match(r"[EW]: |I: .* unused-override ", line)]
+        self.assertEqual(tags, [], run.stdout)
+
+    def test_program_is_hardened_and_stripped(self):
+        hardening = common.hardening(self.program)
+        for feature in common.HARDENING:
+            with self.subTest(feature):
+                self.assertIn(feature, hardening)
+        self.assertEqual(common.leftover_sections(self.program), [])
+
+    def test_changelog_names_this_version_and_the_maintainer(self):
+        with gzip.open(os.path.join(self.root, "usr", "share", "doc", "dirlist", "changelog.gz"), "rt") as file:
+            lines = file.read().splitlines()
+        self.assertEqual(lines[0], "dirlist (%s) unstable; urgency=medium" % common.version())
+        trailer = next(line for line in lines if line.startswith(" -- "))
+        self.assertTrue(trailer.startswith(" -- %s  " % control_field(self.package, "Maintainer")), trailer)
 
     def test_depends_on_the_package_of_every_library_it_loads(self):
         depends = dependency_names(control_field(self.package, "Depends"))
@@ -102,9 +132,49 @@ class DebianPackage(unittest.TestCase):
             self.assertEqual(listed, names)
 
     def test_unpacked_manual_page_is_the_built_one(self):
-        with open(os.path.join(self.root, "usr", "share", "man", "man1", "dirlist.1"), "rb") as packed:
+        with gzip.open(os.path.join(self.root, "usr", "share", "man", "man1", "dirlist.1.gz"), "rb") as packed:
             with open(os.path.join(os.path.dirname(CPACK_CONFIG), "dirlist.1"), "rb") as built:
                 self.assertEqual(packed.read(), built.read())
+
+
+class DefaultMaintainer(unittest.TestCase):
+    """The maintainer the package names when none is configured, from the
+    settings Debian's tools read, else from git's identity."""
+
+    SETTINGS = ("DEBFULLNAME", "DEBEMAIL", "NAME", "EMAIL")
+    PROJECT = "dirlist developers <dirlist@example.org>"
+
+    def maintainer(self, settings, git_identity=None):
+        with tempfile.TemporaryDirectory() as folder:
+            script = os.path.join(folder, "maintainer.cmake")
+            with open(script, "w") as file:
+                file.write('include("%s/packaging/maintainer.cmake")\n'
+                           'default_maintainer(maintainer "%s")\n'
+                           'message("${maintainer}")\n' % (common.SOURCE_DIR, folder))
+            environment = {name: value for name, value in os.environ.items() if name not in self.SETTINGS}
+            environment.update(settings)
+            # git reads no configuration file but what is given here.
+            environment.update({"GIT_CONFIG_NOSYSTEM": "1", "GIT_CONFIG_GLOBAL": os.devnull, "GIT_CONFIG_COUNT": "0"})
+            for number, (key, value) in enumerate((git_identity or {}).items()):
+                environment.update({"GIT_CONFIG_KEY_%d" % number: key, "GIT_CONFIG_VALUE_%d" % number: value,
+                                    "GIT_CONFIG_COUNT": str(number + 1)})
+            run = subprocess.run([CMAKE, "-P", script], capture_output=True, text=True, env=environment, check=True)
+            return run.stderr.strip()
+
+    def test_from_debian_settings_then_git_then_the_project(self):
+        git = {"user.name": "Dee Git", "user.email": "dee@example.net"}
+        cases = [
+            ({"DEBFULLNAME": "Ann Deb", "DEBEMAIL": "ann@example.net"}, git, "Ann Deb <ann@example.net>"),
+            ({"DEBEMAIL": "Bob Whole <bob@example.net>"}, git, "Bob Whole <bob@example.net>"),
+            ({"NAME": "Cy Plain", "EMAIL": "cy@example.net"}, git, "Cy Plain <cy@example.net>"),
+            ({"DEBFULLNAME": "Ann Deb"}, git, "Dee Git <dee@example.net>"),
+            ({}, git, "Dee Git <dee@example.net>"),
+            ({}, None, self.PROJECT),
+            ({"DEBFULLNAME": "Ann Deb", "DEBEMAIL": "not an address"}, git, self.PROJECT),
+        ]
+        for settings, identity, expected in cases:
+            with self.subTest(settings=settings, git=identity):
+                self.assertEqual(self.maintainer(settings, identity), expected)
 
 
 if __name__ == "__main__":
