@@ -57,7 +57,7 @@ FileTable* MakeTable(size_t count)
 {
     std::mt19937 random(7);
     SharedString* directory = AllocateString("C:\\BENCH\\");
-    FileTable* table = NewFileTable(static_cast<uint16_t>(count));
+    FileTable* table = NewFileTable(static_cast<EntryCount>(count));
     for (const std::string& name : DosNames(count)) {
         FileEntry* entry = &table->entries[table->count++];
         entry->attribute = random() % 10 == 0 ? AttributeDirectory : AttributeArchive;
@@ -104,7 +104,7 @@ void SortBenchmark(benchmark::State& state, ListOptions options)
 {
     size_t count = static_cast<size_t>(state.range(0));
     FileTable* unsorted = MakeTable(count);
-    FileTable* table = NewFileTable(static_cast<uint16_t>(count));
+    FileTable* table = NewFileTable(static_cast<EntryCount>(count));
     table->count = unsorted->count;
     for (auto _ : state) {
         state.PauseTiming();
@@ -137,7 +137,7 @@ void BM_FormatEntryName(benchmark::State& state)
     ListOptions options = Options();
     options.markTypes = 1;
     for (auto _ : state)
-        for (uint16_t i = 0; i < table->count; ++i)
+        for (EntryCount i = 0; i < table->count; ++i)
             benchmark::DoNotOptimize(FormatEntryName(&table->entries[i], 16, &options));
     state.SetItemsProcessed(state.iterations() * table->count);
     FreeFileTable(table);

@@ -59,7 +59,7 @@ int CompareByTimeReversed(const void* first, const void* second)
 // of the entries; then the entries are put in the keys' order.
 struct SortKey {
     uint32_t words[4];  // compared in turn, as unsigned numbers
-    uint16_t index;     // the entry's slot before the sort
+    EntryCount index;   // the entry's slot before the sort
 };
 
 // The table being sorted and the comparison that settles equal keys.
@@ -208,13 +208,13 @@ static void MergeSortKeys(SortKey* keys, SortKey* spare, size_t count, bool forw
 // its own position.
 static void PlaceEntries(FileTable* table, SortKey* keys)
 {
-    for (uint16_t start = 0; start < table->count; ++start) {
+    for (EntryCount start = 0; start < table->count; ++start) {
         if (keys[start].index == start)
             continue;
         FileEntry held = table->entries[start];
-        uint16_t at = start;
+        EntryCount at = start;
         for (;;) {
-            uint16_t from = keys[at].index;
+            EntryCount from = keys[at].index;
             keys[at].index = at;
             if (from == start) {
                 table->entries[at] = held;
@@ -236,7 +236,7 @@ static bool SortByKeys(FileTable* table, bool byTime, bool forward)
         return false;
     for (size_t i = 0; i < count; ++i) {
         MakeKey(&table->entries[i], byTime, &keys[i]);
-        keys[i].index = static_cast<uint16_t>(i);
+        keys[i].index = static_cast<EntryCount>(i);
     }
     keyedEntries = table->entries;
     keyedTieBreak = byTime ? CompareByTime : CompareByName;

@@ -13,9 +13,9 @@ void PrintMultiColumn(const FileTable* table, const ListOptions* options)
         LayOutColumns(table, options);
         return;
     }
-    uint16_t dots = 0;
-    uint16_t dotDots = 0;
-    for (uint16_t i = 0; i < table->count; ++i) {
+    EntryCount dots = 0;
+    EntryCount dotDots = 0;
+    for (EntryCount i = 0; i < table->count; ++i) {
         const char* name = table->entries[i].name->text;
         if (strcmp(name, ".") == 0)
             ++dots;
@@ -26,14 +26,14 @@ void PrintMultiColumn(const FileTable* table, const ListOptions* options)
         LayOutColumns(table, options);
         return;
     }
-    if (dots + dotDots == table->count)
+    if (static_cast<size_t>(dots) + dotDots == table->count)
         return;
     // The caller's table keeps its dot entries: the tree printer still
     // walks it after this listing.
     FileTable* copy = DuplicateFileTable(table);
-    for (uint16_t i = 0; i < dots; ++i)
+    for (EntryCount i = 0; i < dots; ++i)
         RemoveNamedEntry(copy, ".");
-    for (uint16_t i = 0; i < dotDots; ++i)
+    for (EntryCount i = 0; i < dotDots; ++i)
         RemoveNamedEntry(copy, "..");
     LayOutColumns(copy, options);
     FreeFileTable(copy);
@@ -55,7 +55,7 @@ static void PrintLine()
 
 void LayOutColumns(const FileTable* table, const ListOptions* options)
 {
-    uint32_t count = table->count;
+    EntryCount count = table->count;
     if (count == 0)
         return;
     if (options->showBlocks)
@@ -64,28 +64,38 @@ void LayOutColumns(const FileTable* table, const ListOptions* options)
     uint16_t width = TerminalColumns == StandardTerminalColumns
         ? (options->showBlocks ? BlocksCellWidth : NameCellWidth)
         : (options->showBlocks ? NarrowBlocksCellWidth : NarrowNameCellWidth);
-    uint32_t perLine = TerminalColumns / width;
+    EntryCount perLine = TerminalColumns / width;
     // Narrower than one cell still shows every name, one to a line; wider
     // than the line buffer gets as many names as the buffer holds.
     if (perLine == 0)
         perLine = 1;
     if (perLine > (sizeof line - 1) / width)
         perLine = (sizeof line - 1) / width;
-    uint32_t rows = (perLine + count - 1) / perLine;
+    // Rounded up without adding first, so no count can wrap it.
+    EntryCount rows = count / perLine + (count % perLine != 0);
 
+    // No index is stepped past the count, whatever the count: each step
+    // is taken only when an entry lies at its end.
     if (options->across) {
-        for (uint32_t start = 0; start < count; start += perLine) {
+        for (EntryCount start = 0; start < count;) {
+            EntryCount onLine = count - start < perLine ? count - start : perLine;
             size_t at = 0;
-            for (uint32_t i = start; i < count && i < start + perLine; ++i)
-                at = AddCell(at, &table->entries[i], width, options);
+            for (EntryCount i = 0; i < onLine; ++i)
+                at = AddCell(at, &table->entries[start + i], width, options);
             PrintLine();
+            start += onLine;
         }
         return;
     }
-    for (uint32_t row = 0; row < rows; ++row) {
+    for (EntryCount row = 0; row < rows; ++row) {
         size_t at = 0;
-        for (uint32_t column = 0; column < perLine && column * rows + row < count; ++column)
-            at = AddCell(at, &table->entries[column * rows + row], width, options);
+        EntryCount index = row;
+        for (EntryCount column = 0; column < perLine; ++column) {
+            at = AddCell(at, &table->entries[index], width, options);
+            if (count - index <= rows)
+                break;
+            index += rows;
+        }
         PrintLine();
     }
 }

@@ -18,7 +18,7 @@ static char line[96];
 void PrintLongListing(const FileTable* table, const ListOptions* options)
 {
     printf("total %u\n", CountTableBlocks(table));
-    for (uint16_t i = 0; i < table->count; ++i) {
+    for (EntryCount i = 0; i < table->count; ++i) {
         FetchNameAhead(table, i);
         const FileEntry* entry = &table->entries[i];
         if (!IsShown(entry, options))
@@ -55,7 +55,7 @@ void PrintSingleColumn(const FileTable* table, const ListOptions* options)
 {
     if (options->showBlocks)
         printf("total %u\n", CountTableBlocks(table));
-    for (uint16_t i = 0; i < table->count; ++i) {
+    for (EntryCount i = 0; i < table->count; ++i) {
         FetchNameAhead(table, i);
         const FileEntry* entry = &table->entries[i];
         if (!IsShown(entry, options))

@@ -82,7 +82,7 @@ uint16_t CountBlocks(const FileEntry* entry)
 uint16_t CountTableBlocks(const FileTable* table)
 {
     uint16_t total = 0;
-    for (uint16_t i = 0; i < table->count; ++i)
+    for (EntryCount i = 0; i < table->count; ++i)
         total = static_cast<uint16_t>(total + CountBlocks(&table->entries[i]));
     return total;
 }

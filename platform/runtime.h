@@ -24,4 +24,18 @@
 #include <termcap.h>
 #endif
 
+// How many entries a table holds, and where one stands in it: as many as
+// the build's heap can give. A DOS table is one block of the 64 KB data
+// segment, which 16 bits count; a host table grows as far as memory does.
+// A shared text has a use for every entry slot that holds it, and while a
+// merge copies a read's entries from table to table each text has two:
+// its use count is wider than a table's.
+#if defined(DIRLIST_DOS)
+typedef uint16_t EntryCount;
+typedef uint32_t UseCount;
+#else
+typedef uint32_t EntryCount;
+typedef uint64_t UseCount;
+#endif
+
 #endif

@@ -28,7 +28,7 @@ bool GetProgramName(const char* path, char* buffer)
 }
 
 // Room for the entries of one more step of a read.
-enum : uint16_t { ReadingStep = 10 };
+enum : EntryCount { ReadingStep = 10 };
 
 FileTable* ReadDirectory(const char* pattern, uint16_t attributeMask)
 {
@@ -45,13 +45,8 @@ FileTable* ReadDirectory(const char* pattern, uint16_t attributeMask)
         return nullptr;
     }
     do {
-        if (table->count == table->capacity) {
-            // The last step may be short: a table's count stops at 16 bits.
-            uint32_t grown = static_cast<uint32_t>(table->capacity) + ReadingStep;
-            if (table->capacity < MostTableEntries && grown > MostTableEntries)
-                grown = MostTableEntries;
-            table = ResizeFileTable(table, grown);
-        }
+        if (table->count == table->capacity)
+            table = ResizeFileTable(table, static_cast<size_t>(table->capacity) + ReadingStep);
         FileEntry* entry = &table->entries[table->count];
         entry->attribute = record.attribute;
         entry->time = record.time;

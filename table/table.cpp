@@ -2,9 +2,12 @@
 
 #include "support/support.h"
 
-static size_t TableBytes(uint32_t capacity)
+// A sum of two counts, or a count and a step, is worked out in size_t.
+static_assert(sizeof(size_t) > sizeof(EntryCount), "a size holds the sum of two counts");
+
+static size_t TableBytes(EntryCount capacity)
 {
-    return offsetof(FileTable, entries) + capacity * sizeof(FileEntry);
+    return offsetof(FileTable, entries) + static_cast<size_t>(capacity) * sizeof(FileEntry);
 }
 
 SharedString* AllocateString(const char* text)
@@ -39,7 +42,7 @@ void ReleaseString(SharedString* string)
     }
 }
 
-FileTable* NewFileTable(uint16_t capacity)
+FileTable* NewFileTable(EntryCount capacity)
 {
     FileTable* table = static_cast<FileTable*>(myMalloc(TableBytes(capacity)));
     table->capacity = capacity;
@@ -47,14 +50,14 @@ FileTable* NewFileTable(uint16_t capacity)
     return table;
 }
 
-FileTable* ResizeFileTable(FileTable* table, uint32_t capacity)
+FileTable* ResizeFileTable(FileTable* table, size_t capacity)
 {
-    // A table past 16-bit counts cannot be held: the same end as a heap
-    // that cannot give the block.
+    // A table its count cannot count cannot be held: the same end as a
+    // heap that cannot give the block.
     if (capacity > MostTableEntries)
         FatalError(MessageReallocFailed);
-    table = static_cast<FileTable*>(myRealloc(table, TableBytes(capacity)));
-    table->capacity = static_cast<uint16_t>(capacity);
+    table = static_cast<FileTable*>(myRealloc(table, TableBytes(static_cast<EntryCount>(capacity))));
+    table->capacity = static_cast<EntryCount>(capacity);
     return table;
 }
 
@@ -62,7 +65,7 @@ void ClearFileTable(FileTable* table)
 {
     if (table->capacity == 0 || table->count == 0)
         return;
-    for (uint16_t i = 0; i < table->count; ++i) {
+    for (EntryCount i = 0; i < table->count; ++i) {
         FetchNameAhead(table, i);
         FileEntry* entry = &table->entries[i];
         if (entry->name != nullptr)
@@ -92,7 +95,7 @@ FileTable* DuplicateFileTable(const FileTable* table)
         FatalError(MessageNullInDuplicateFileTable);
     FileTable* copy = NewFileTable(table->capacity);
     copy->count = table->count;
-    for (uint16_t i = 0; i < table->count; ++i) {
+    for (EntryCount i = 0; i < table->count; ++i) {
         const FileEntry* source = &table->entries[i];
         FileEntry* entry = &copy->entries[i];
         *entry = *source;
@@ -108,20 +111,20 @@ FileTable* AppendFileTable(FileTable* target, FileTable* source)
 {
     if (source->capacity == 0 || source->count == 0)
         return target;
-    uint32_t total = static_cast<uint32_t>(target->count) + source->count;
+    size_t total = static_cast<size_t>(target->count) + source->count;
     if (total > target->capacity)
         target = ResizeFileTable(target, total);
-    for (uint16_t i = 0; i < source->count; ++i) {
+    for (EntryCount i = 0; i < source->count; ++i) {
         FileEntry* entry = &target->entries[target->count + i];
         *entry = source->entries[i];
         ++entry->name->useCount;
         ++entry->directory->useCount;
     }
-    target->count = static_cast<uint16_t>(total);
+    target->count = static_cast<EntryCount>(total);
     return target;
 }
 
-void RemoveFileEntry(FileTable* table, uint16_t index)
+void RemoveFileEntry(FileTable* table, EntryCount index)
 {
     if (table->capacity == 0 || table->count == 0 || index >= table->count)
         return;
@@ -130,13 +133,13 @@ void RemoveFileEntry(FileTable* table, uint16_t index)
         ReleaseString(entry->directory);
     if (entry->name != nullptr)
         ReleaseString(entry->name);
-    memmove(entry, entry + 1, (table->count - index - 1) * sizeof(FileEntry));
+    memmove(entry, entry + 1, static_cast<size_t>(table->count - index - 1) * sizeof(FileEntry));
     --table->count;
 }
 
 void RemoveNamedEntry(FileTable* table, const char* name)
 {
-    for (uint16_t i = 0; i < table->count; ++i) {
+    for (EntryCount i = 0; i < table->count; ++i) {
         const SharedString* entryName = table->entries[i].name;
         if (entryName == nullptr || entryName->text == nullptr)
             continue;
@@ -150,7 +153,7 @@ void RemoveNamedEntry(FileTable* table, const char* name)
 void FreeFileTableChain(FileTable* table)
 {
     if (table->capacity != 0 && table->count != 0)
-        for (uint16_t i = 0; i < table->count; ++i)
+        for (EntryCount i = 0; i < table->count; ++i)
             if (table->entries[i].child != nullptr)
                 FreeFileTableChain(table->entries[i].child);
     FreeFileTable(table);

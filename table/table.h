@@ -7,9 +7,7 @@
 
 struct SharedString {
     char* text;         // own copy, or null for a record made from no text
-    // Holders; the record is freed with the last. Wider than a table's
-    // count, since a merge briefly holds a full table's texts twice.
-    uint32_t useCount;
+    UseCount useCount;  // holders; the record is freed with the last
 };
 
 struct FileTable;
@@ -25,23 +23,24 @@ struct FileEntry {
 };
 
 struct FileTable {
-    uint16_t capacity;
-    uint16_t count;
+    EntryCount capacity;
+    EntryCount count;
     FileEntry entries[];  // capacity slots; 0 to count - 1 in use
 };
 
-// Most entries a table can hold: capacity and count are 16-bit.
-enum : uint32_t { MostTableEntries = 0xFFFF };
+// Most entries a table can hold: as many as its count can count.
+constexpr EntryCount MostTableEntries = static_cast<EntryCount>(-1);
 
 // A sorted table reaches its names in no order the cache can foresee:
 // loops over every entry ask for the record of the entry FetchAhead
 // places on, and for the text of the one half as far, while they work.
-enum : uint16_t { FetchAhead = 16 };
-inline void FetchNameAhead(const FileTable* table, uint16_t index)
+enum : EntryCount { FetchAhead = 16 };
+inline void FetchNameAhead(const FileTable* table, EntryCount index)
 {
-    if (index + FetchAhead < table->count)
+    EntryCount further = table->count - index;  // index is one in use
+    if (further > FetchAhead)
         __builtin_prefetch(table->entries[index + FetchAhead].name);
-    if (index + FetchAhead / 2 < table->count && table->entries[index + FetchAhead / 2].name != nullptr)
+    if (further > FetchAhead / 2 && table->entries[index + FetchAhead / 2].name != nullptr)
         __builtin_prefetch(table->entries[index + FetchAhead / 2].name->text);
 }
 
@@ -49,15 +48,17 @@ SharedString* AllocateString(const char* text);
 SharedString* DuplicateString(const SharedString* string);
 void ReleaseString(SharedString* string);
 
-FileTable* NewFileTable(uint16_t capacity);
-// Resizes a table's block to capacity slots; the table may move.
-FileTable* ResizeFileTable(FileTable* table, uint32_t capacity);
+FileTable* NewFileTable(EntryCount capacity);
+// Resizes a table's block to capacity slots; the table may move. A
+// capacity past MostTableEntries ends the program as a heap that cannot
+// give the block does.
+FileTable* ResizeFileTable(FileTable* table, size_t capacity);
 void ClearFileTable(FileTable* table);
 void FreeFileTable(FileTable* table);
 FileTable* ShrinkFileTable(FileTable* table);
 FileTable* DuplicateFileTable(const FileTable* table);
 FileTable* AppendFileTable(FileTable* target, FileTable* source);
-void RemoveFileEntry(FileTable* table, uint16_t index);
+void RemoveFileEntry(FileTable* table, EntryCount index);
 void RemoveNamedEntry(FileTable* table, const char* name);
 void FreeFileTableChain(FileTable* table);
 

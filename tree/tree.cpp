@@ -18,7 +18,7 @@ void CreateFileTableChain(FileTable* table, const ListOptions* options)
     static char pattern[PathLimit];
     if (table->capacity == 0 || table->count == 0)
         return;
-    for (uint16_t i = 0; i < table->count; ++i) {
+    for (EntryCount i = 0; i < table->count; ++i) {
         FileEntry* entry = &table->entries[i];
         if (!IsSubdirectory(entry))
             continue;
@@ -31,7 +31,7 @@ void CreateFileTableChain(FileTable* table, const ListOptions* options)
         SortFileTable(child, options);
         entry->child = child;
     }
-    for (uint16_t i = 0; i < table->count; ++i)
+    for (EntryCount i = 0; i < table->count; ++i)
         if (table->entries[i].child != nullptr)
             CreateFileTableChain(table->entries[i].child, options);
 }
@@ -43,7 +43,7 @@ void PrintFileTableChain(FileTable* table, const ListOptions* options)
     printf("\n");
     printf("%s :\n", LowerCaseName(table->entries[0].directory->text));
     PrintFileTable(table, options);
-    for (uint16_t i = 0; i < table->count; ++i) {
+    for (EntryCount i = 0; i < table->count; ++i) {
         FileEntry* entry = &table->entries[i];
         if (!IsSubdirectory(entry))
             continue;

@@ -9,7 +9,6 @@ import unittest
 from harness import make_tree, moment, run
 
 TREE_FAILED = b"FATAL ERROR: something wrong in CreateFileTableChain()\n"
-TABLE_TOO_LARGE = b"FATAL ERROR: out of memory; failed in myRealloc()\n"
 
 # Runs that need a folder to stay shut run as nobody: root opens anything.
 AS_NOBODY = ("setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--") if os.geteuid() == 0 else ()
@@ -227,31 +226,47 @@ class Depth(HostileCase):
             shutil.rmtree(os.path.join(self.deepest, "x"))
 
 
-class ManyEntries(HostileCase):
-    # With "." and "..", the most entries a table holds: 65,535.
-    FILES = 65533
+class ManyEntries(unittest.TestCase):
+    """More entries than 16 bits count, in one folder: made on a memory
+    file system when the machine has one, where a hundred thousand files
+    take under a second."""
+
+    FILES = 100_000
 
     @classmethod
     def setUpClass(cls):
-        super().setUpClass()
-        cls.many = os.path.join(cls.folder, "many")
-        os.mkdir(cls.many)
-        for i in range(cls.FILES):
-            open(os.path.join(cls.many, "f%05d" % i), "wb").close()
+        memory = "/dev/shm" if os.access("/dev/shm", os.W_OK) else None
+        cls.scratch = tempfile.TemporaryDirectory(dir=memory)
+        many = os.path.join(cls.scratch.name, "many")
+        os.mkdir(many)
+        folder = os.open(many, os.O_RDONLY)
+        try:
+            for i in range(cls.FILES):
+                os.mknod("f%06d" % i, dir_fd=folder)
+        finally:
+            os.close(folder)
+        cls.names = [b"f%06d" % i for i in range(cls.FILES)]
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.scratch.cleanup()
+
+    def expect(self, arguments, lines):
+        done = run(arguments, drive_c=self.scratch.name, cwd=self.scratch.name)
+        self.assertEqual((done.stderr, done.status), (b"", 0), arguments)
+        self.assertTrue(done.stdout == b"".join(line + b"\n" for line in lines), arguments)
 
     def test_past_sixteen_bits(self):
-        done = self.dirlist(["-a", "many"])
-        self.assertEqual((done.stderr, done.status), (b"", 0))
-        names = done.stdout.splitlines()
-        self.assertEqual(len(names), self.FILES + 2)
-        self.assertEqual(names[:3] + names[-1:], [b".", b"..", b"f00000", b"f%05d" % (self.FILES - 1)])
-
-        open(os.path.join(self.many, "one.more"), "wb").close()
-        try:
-            self.expect(["many"], b"", TABLE_TOO_LARGE, 1)
-            self.expect(["-R", "many"], b"", TABLE_TOO_LARGE, 1)
-        finally:
-            os.remove(os.path.join(self.many, "one.more"))
+        names = self.names
+        self.expect(["-a", "many"], [b".", b".."] + names)
+        # Two arguments merged into one table of twice as many.
+        self.expect(["many", "many"], [name for name in names for _ in range(2)])
+        self.expect(["-R", "many"], [b"", b"c:\\many\\ :"] + names)
+        # Five cells of 16 to a line: 20,000 rows, entry i in column
+        # i / 20,000 of row i % 20,000.
+        rows = self.FILES // 5
+        self.expect(["-C", "many"], [b"".join(b"%-16s" % names[row + column * rows] for column in range(5)).rstrip()
+                                     for row in range(rows)])
 
 
 class Unreadable(HostileCase):

@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size_t count = (size - 3) / RecordSize;
     if (count > MostEntries)
         count = MostEntries;
-    FileTable* table = NewFileTable(static_cast<uint16_t>(count == 0 ? 1 : count));
+    FileTable* table = NewFileTable(static_cast<EntryCount>(count == 0 ? 1 : count));
     SharedString* directory = AllocateString("C:\\DIR\\");
     for (size_t i = 0; i < count; ++i) {
         const uint8_t* record = data + 3 + i * RecordSize;

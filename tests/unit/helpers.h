@@ -95,7 +95,7 @@ inline ListOptions OptionsFrom(std::string letters, bool terminal = false)
 inline std::vector<std::string> Names(const FileTable* table)
 {
     std::vector<std::string> names;
-    for (uint16_t i = 0; i < table->count; ++i)
+    for (EntryCount i = 0; i < table->count; ++i)
         names.push_back(table->entries[i].name->text);
     return names;
 }
@@ -111,7 +111,7 @@ struct EntryRow {
 
 inline FileTable* MakeTable(const std::vector<EntryRow>& rows, const char* directory = "C:\\DIR\\")
 {
-    FileTable* table = NewFileTable(static_cast<uint16_t>(rows.size() < 10 ? 10 : rows.size()));
+    FileTable* table = NewFileTable(static_cast<EntryCount>(rows.size() < 10 ? 10 : rows.size()));
     SharedString* shared = AllocateString(directory);
     for (const EntryRow& row : rows) {
         FileEntry* entry = &table->entries[table->count++];

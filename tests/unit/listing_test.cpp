@@ -160,6 +160,38 @@ TEST_F(ListingTest, ColumnLayouts)
     }
 }
 
+TEST_F(ListingTest, ColumnsPastSixteenBits)
+{
+    // 70,001 entries, five to a line: 14,001 rows down, the last column
+    // holding one entry; entry i stands in column i / rows of row i % rows.
+    const size_t count = 70001;
+    const size_t perLine = 5;
+    const size_t rows = count / perLine + 1;
+    std::vector<std::string> names;
+    for (size_t i = 0; i < count; ++i)
+        names.push_back("n" + std::to_string(1000000 + i));
+    std::vector<EntryRow> entries;
+    for (const std::string& name : names)
+        entries.push_back({name.c_str()});
+    FileTable* table = MakeTable(entries);
+
+    std::string down;
+    for (size_t row = 0; row < rows; ++row) {
+        std::vector<std::string> line;
+        for (size_t index = row; index < count && line.size() < perLine; index += rows)
+            line.push_back(names[index]);
+        down += Cells(line, 16) + "\n";
+    }
+    std::string across;
+    for (size_t start = 0; start < count; start += perLine) {
+        std::vector<std::string> line(names.begin() + start, names.begin() + std::min(count, start + perLine));
+        across += Cells(line, 16) + "\n";
+    }
+    EXPECT_EQ(Listed(table, "C"), down);
+    EXPECT_EQ(Listed(table, "Cx"), across);
+    FreeFileTable(table);
+}
+
 TEST_F(ListingTest, FullCellsTouch)
 {
     // 19 characters with -s away from 80 columns: the next cell follows

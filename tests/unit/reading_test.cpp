@@ -38,7 +38,7 @@ TEST_F(ReadingTest, AllEntriesShareOneDirectoryRecord)
     SharedString* directory = table->entries[0].directory;
     EXPECT_STREQ(directory->text, "C:\\CUR\\");
     EXPECT_EQ(directory->useCount, table->count);
-    for (uint16_t i = 0; i < table->count; ++i) {
+    for (EntryCount i = 0; i < table->count; ++i) {
         EXPECT_EQ(table->entries[i].directory, directory);
         EXPECT_EQ(table->entries[i].child, nullptr);
     }
@@ -177,18 +177,18 @@ TEST_F(ReadingTest, DeepExpansionIsAFailedRead)
     EXPECT_EQ(md::OpenSearches(), 0);
 }
 
-TEST_F(ReadingTest, LastStepStopsAtSixteenBits)
+TEST_F(ReadingTest, ReadsPastSixteenBits)
 {
     md::AddFolder("C:\\HUGE");
-    for (int i = 0; i < 65533; ++i)  // with "." and "..": 65,535 entries
+    for (int i = 0; i < 65534; ++i)  // with "." and "..": 65,536 entries
         md::AddFile(("C:\\HUGE\\" + std::to_string(i)).c_str());
     FileTable* table = ListPattern("C:\\HUGE\\*.*", 0x10, nullptr);
     ASSERT_NE(table, nullptr);
-    EXPECT_EQ(table->count, 65535);
+    EXPECT_EQ(table->count, 65536u);
+    EXPECT_EQ(table->capacity, 65536u);
+    EXPECT_STREQ(table->entries[65535].name->text, "65533");
+    EXPECT_EQ(table->entries[0].directory->useCount, 65536u);
     FreeFileTable(table);
-    md::AddFile("C:\\HUGE\\ONEMORE");
-    EXPECT_EXIT(ListPattern("C:\\HUGE\\*.*", 0x10, nullptr), ::testing::ExitedWithCode(1),
-                "^FATAL ERROR: out of memory; failed in myRealloc\\(\\)\n$");
 }
 
 }  // namespace

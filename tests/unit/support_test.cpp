@@ -86,13 +86,8 @@ const FatalCase fatalCases[] = {
      MessageAllocateStringFailed},
     {"DuplicateStringOfNothing", [] { DuplicateString(nullptr); }, MessageNullInDuplicateString},
     {"DuplicateFileTableOfNothing", [] { DuplicateFileTable(nullptr); }, MessageNullInDuplicateFileTable},
-    {"TableGrowsPastSixteenBits",
-     [] {
-         FileTable* full = NewFileTable(0xFFFF);
-         full->count = 0xFFFF;
-         FileTable* one = MakeTable({{"ONE"}});
-         AppendFileTable(full, one);
-     },
+    {"TableGrowsPastItsCount",
+     [] { ResizeFileTable(MakeTable({{"ONE"}}), static_cast<size_t>(MostTableEntries) + 1); },
      MessageReallocFailed},
 };
 

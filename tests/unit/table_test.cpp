@@ -128,7 +128,7 @@ TEST(FileTables, DuplicateIsIndependent)
     EXPECT_EQ(copy->capacity, table->capacity);
     EXPECT_EQ(copy->count, 3);
     EXPECT_EQ(table->entries[0].directory->useCount, 3u);
-    for (uint16_t i = 0; i < 3; ++i) {
+    for (EntryCount i = 0; i < 3; ++i) {
         EXPECT_EQ(copy->entries[i].directory->useCount, 1u);
         EXPECT_NE(copy->entries[i].directory, table->entries[i].directory);
         EXPECT_NE(copy->entries[i].name, table->entries[i].name);
