@@ -82,7 +82,9 @@ int FindFirst(const char* pattern, uint16_t attributeMask, FindRecord* record);
 int FindNext(FindRecord* record);
 
 // Disk geometry of a drive (CurrentDrive, or a DriveNumber).
-// 0 on success, non-zero when the drive cannot be asked about.
+// 0 on success, non-zero when the drive cannot be asked about. The answer
+// may be the drive's first one, kept for the run: the lister reads only
+// the cluster size, which does not change while it runs.
 int GetDiskFreeSpace(uint8_t drive, DriveInfo* info);
 
 // Whether standard output is a character device (console, NUL, printer).

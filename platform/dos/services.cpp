@@ -43,6 +43,36 @@ TransferArea AreaOf(FindRecord* record)
     return TransferArea{segment, dos::Offset(record)};
 }
 
+// The drive numbers of get-disk-free-space: 0 the current drive, then A:
+// to Z:.
+constexpr uint8_t DriveNumbers = 27;
+
+// What DOS answered for each drive it was asked about, kept for the rest
+// of the run: on FAT media every question reads the disk, and -s asks for
+// every entry. Bit n of knownDrives: knownGeometry[n] holds drive n's answer.
+DriveInfo knownGeometry[DriveNumbers];
+uint32_t knownDrives;
+
+// INT 21h 36h: the drive's geometry, 0; or 1 for a drive DOS cannot ask
+// about.
+int AskDiskFreeSpace(uint8_t drive, DriveInfo* info)
+{
+    uint16_t sectorsPerCluster;
+    uint16_t freeClusters;
+    uint16_t bytesPerSector;
+    uint16_t totalClusters;
+    asm volatile("int $0x21"
+                 : "=a"(sectorsPerCluster), "=b"(freeClusters), "=c"(bytesPerSector), "=d"(totalClusters)
+                 : "a"(uint16_t{0x3600}), "d"(uint16_t{drive}));
+    if (sectorsPerCluster == 0xFFFF)
+        return 1;
+    info->totalClusters = totalClusters;
+    info->freeClusters = freeClusters;
+    info->sectorsPerCluster = sectorsPerCluster;
+    info->bytesPerSector = bytesPerSector;
+    return 0;
+}
+
 }  // namespace
 
 void StartPlatform(int*, char***) {}
@@ -74,19 +104,16 @@ int FindNext(FindRecord* record)
 
 int GetDiskFreeSpace(uint8_t drive, DriveInfo* info)
 {
-    uint16_t sectorsPerCluster;
-    uint16_t freeClusters;
-    uint16_t bytesPerSector;
-    uint16_t totalClusters;
-    asm volatile("int $0x21"
-                 : "=a"(sectorsPerCluster), "=b"(freeClusters), "=c"(bytesPerSector), "=d"(totalClusters)
-                 : "a"(uint16_t{0x3600}), "d"(uint16_t{drive}));
-    if (sectorsPerCluster == 0xFFFF)
-        return 1;
-    info->totalClusters = totalClusters;
-    info->freeClusters = freeClusters;
-    info->sectorsPerCluster = sectorsPerCluster;
-    info->bytesPerSector = bytesPerSector;
+    if (drive >= DriveNumbers)
+        return AskDiskFreeSpace(drive, info);
+    uint32_t bit = uint32_t{1} << drive;
+    if ((knownDrives & bit) == 0) {
+        // A drive DOS cannot answer for is asked again next time.
+        if (AskDiskFreeSpace(drive, &knownGeometry[drive]) != 0)
+            return 1;
+        knownDrives |= bit;
+    }
+    *info = knownGeometry[drive];
     return 0;
 }
 

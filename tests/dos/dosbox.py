@@ -40,6 +40,8 @@ class Run:
         self.output = b""
         self.status = None
         self.errors = None
+        self.counted = None
+        self.calls = None
 
     @property
     def text(self):
@@ -95,11 +97,13 @@ class Session:
         option = " -label %s" % label if label else ""
         self.mounts.append("mount %s %s%s" % (letter, path, option))
 
-    def run(self, command, directory="P:\\", env=None, errors=False, output=None):
+    def run(self, command, directory="P:\\", env=None, errors=False, output=None, count=None):
         """Queues "PROGRAM arguments" (PROGRAM one of the .EXEs on P:)
         run in directory with the environment settings, its standard
         output to a file (or to the device named by output); returns its
-        Run, filled in by execute."""
+        Run, filled in by execute. count names an INT 21h function, such
+        as "36", whose calls the run counts into Run.calls (standard
+        error is then caught too)."""
         run = Run(len(self.runs), command)
         self.runs.append(run)
         program, _, arguments = command.partition(" ")
@@ -111,7 +115,12 @@ class Session:
         self.lines.append(directory[:2])
         self.lines.append("CD %s" % directory)
         batch_arguments = arguments.replace("%", "%%")
-        if errors:
+        if count:
+            run.errors = b""
+            run.counted = count
+            self.lines.append("P:\\PROBE.EXE count %s P:\\OUT\\%d.ERR %s %s > %s"
+                              % (count, run.number, program, batch_arguments, out))
+        elif errors:
             run.errors = b""
             self.lines.append("P:\\PROBE.EXE run P:\\OUT\\%d.ERR %s %s > %s"
                               % (run.number, program, batch_arguments, out))
@@ -150,6 +159,18 @@ class Session:
             run.status = int(status) if status else None
             if run.errors is not None:
                 run.errors = self._read(out, "%d.ERR" % run.number)
+            if run.counted:
+                run.output, run.calls = self._take_count(run.output, run.counted)
+
+    @staticmethod
+    def _take_count(output, function):
+        """The program's output without the probe's last line, and the
+        number of calls that line gives."""
+        text, _, last = output.rstrip(b"\r\n").rpartition(b"\r\n")
+        prefix = ("INT 21h %sh: " % function).encode()
+        if not last.startswith(prefix):
+            raise RuntimeError("no count of INT 21h %sh in %r" % (function, output))
+        return (text + b"\r\n" if text else b""), int(last[len(prefix):].split()[0])
 
     @staticmethod
     def _read(folder, name):

@@ -194,6 +194,22 @@ int ShowSort(int count, int range)
     return 0;
 }
 
+// The value of hexadecimal digits, as in 36 for function 36h.
+unsigned HexNumber(const char* text)
+{
+    unsigned value = 0;
+    for (;; ++text) {
+        unsigned digit;
+        if (*text >= '0' && *text <= '9')
+            digit = static_cast<unsigned>(*text - '0');
+        else if (*text >= 'A' && *text <= 'F')
+            digit = static_cast<unsigned>(*text - 'A' + 10);
+        else
+            return value;
+        value = value * 16 + digit;
+    }
+}
+
 int Number(const char* text)
 {
     int value = 0;
@@ -315,6 +331,62 @@ int RunWithErrorsTo(const char* file, const char* program, int count, char** arg
     return result & 0xFF;
 }
 
+// A handler put in front of DOS's INT 21h that counts the calls of one
+// function, then goes on to DOS. It and its counts live in the code
+// segment, the one segment it can reach whatever DS the caller has.
+asm(R"(
+    .section .text.counting_handler,"ax",@progbits
+countedFunction: .byte 0
+countedCalls: .word 0
+previousHandler: .word 0, 0
+CountingHandler:
+    cmpb %cs:countedFunction, %ah
+    jne 1f
+    incw %cs:countedCalls
+1:  ljmpw *%cs:previousHandler
+)");
+
+// Puts the handler in place (INT 21h 35h keeps DOS's, 25h sets ours),
+// counting from zero.
+void CountCalls(uint8_t function)
+{
+    asm volatile("movb %b[function], %%cs:countedFunction\n\t"
+                 "movw $0, %%cs:countedCalls\n\t"
+                 "pushw %%es\n\t"
+                 "movw $0x3521, %%ax\n\t"
+                 "int $0x21\n\t"
+                 "movw %%bx, %%cs:previousHandler\n\t"
+                 "movw %%es, %%cs:previousHandler+2\n\t"
+                 "popw %%es\n\t"
+                 "pushw %%ds\n\t"
+                 "pushw %%cs\n\t"
+                 "popw %%ds\n\t"
+                 "movw $CountingHandler, %%dx\n\t"
+                 "movw $0x2521, %%ax\n\t"
+                 "int $0x21\n\t"
+                 "popw %%ds"
+                 :
+                 : [function] "q"(function)
+                 : "eax", "ebx", "edx", "memory");
+}
+
+// Gives DOS's handler back; the calls counted.
+uint16_t StopCounting()
+{
+    uint16_t calls;
+    asm volatile("pushw %%ds\n\t"
+                 "movw %%cs:previousHandler, %%dx\n\t"
+                 "movw %%cs:previousHandler+2, %%ds\n\t"
+                 "movw $0x2521, %%ax\n\t"
+                 "int $0x21\n\t"
+                 "popw %%ds\n\t"
+                 "movw %%cs:countedCalls, %w[calls]"
+                 : [calls] "=r"(calls)
+                 :
+                 : "eax", "edx", "memory");
+    return calls;
+}
+
 int ShowTerminal(const char* name)
 {
     int loaded = tgetent(nullptr, name);
@@ -359,6 +431,14 @@ int main(int count, char** arguments)
         return ShowTerminal(arguments[2]);
     if (strcmp(what, "run") == 0 && count >= 4)
         return RunWithErrorsTo(arguments[2], arguments[3], count - 4, arguments + 4);
+    if (strcmp(what, "count") == 0 && count >= 5) {
+        // After the program's own output, on the same standard output.
+        uint8_t function = static_cast<uint8_t>(HexNumber(arguments[2]));
+        CountCalls(function);
+        int status = RunWithErrorsTo(arguments[3], arguments[4], count - 5, arguments + 5);
+        printf("INT 21h %02Xh: %u calls\n", function, StopCounting());
+        return status;
+    }
     if (strcmp(what, "exit") == 0 && count == 3) {
         printf("partial line");
         fputs("to stderr\n", stderr);

@@ -74,6 +74,16 @@ TOP_FILES = ["FILE%04d.TXT" % i for i in range(60)]
 LARGE = {"L1000": 1000, "C450": 450, "OVER": 2500}
 
 
+# Listings that count blocks, and the drives they ask DOS about (INT 21h
+# 36h): each drive once, however many entries and folders.
+GEOMETRY_QUESTIONS = [
+    ("-ls C:\\FIX D:\\T", 2),
+    ("-lR C:\\FIX", 1),
+    ("-sR1 D:\\T", 1),
+    ("-1", 0),
+]
+
+
 def stamp(moment):
     return time.mktime(moment + (0, 0, 0, -1))
 
@@ -169,6 +179,8 @@ def setUpModule():
     queue("deep tree", "-R D:\\T", errors=True)
     for option, path in AGREEMENT:
         queue("agree %s %s" % (option, path), "%s %s" % (option, path))
+    for arguments, _ in GEOMETRY_QUESTIONS:
+        queue("geometry " + arguments, arguments, count="36")
     session.execute()
 
 
@@ -328,6 +340,16 @@ class Walk(unittest.TestCase):
     def test_nothing_matches(self):
         self.assertEqual(runs["nothing"].output, b"")
         self.assertEqual(runs["nothing"].status, 0)
+
+
+class Geometry(unittest.TestCase):
+    def test_each_drive_is_asked_once(self):
+        for arguments, drives in GEOMETRY_QUESTIONS:
+            with self.subTest(arguments):
+                run = runs["geometry " + arguments]
+                self.assertEqual((run.status, run.error_text), (0, ""))
+                self.assertNotEqual(run.output, b"")
+                self.assertEqual(run.calls, drives)
 
 
 class Usage(unittest.TestCase):
