@@ -11,6 +11,8 @@ namespace {
 constexpr uint16_t LineLimit = 2048;
 // Entries followed through tc=.
 constexpr int MostEntries = 8;
+// The largest int, as the compiler knows it: there is no limits.h here.
+constexpr int LargestInt = __INT_MAX__;
 
 // The loaded description: the capabilities of the entry and of those it
 // continues with, in order, each ending with ':'.
@@ -130,6 +132,20 @@ const char* FieldValue(const char* field, const char* id, char kind)
     return nullptr;
 }
 
+// The decimal number at the start of text. One too large for an int is
+// the largest int, the value the host's terminal database keeps for it.
+int NumberValue(const char* text)
+{
+    int number = 0;
+    for (; *text >= '0' && *text <= '9'; ++text) {
+        int digit = *text - '0';
+        if (number > (LargestInt - digit) / 10)
+            return LargestInt;
+        number = number * 10 + digit;
+    }
+    return number;
+}
+
 }  // namespace
 
 int tgetent(char*, const char* name)
@@ -181,10 +197,7 @@ int tgetnum(const char* id)
         const char* value = FieldValue(field, id, '#');
         if (value == nullptr)
             continue;
-        int number = 0;
-        while (*value >= '0' && *value <= '9')
-            number = number * 10 + (*value++ - '0');
-        return number;
+        return NumberValue(value);
     }
     return -1;
 }

@@ -26,7 +26,11 @@ wide|wide terminal:co#132:li#50:
 nocols|no columns:li#30:
 cancelled|cancelled:co@:tc=wide:
 child|inherits:li#40:tc=wide:
-grandchild:tc=child:"""
+grandchild:tc=child:
+largest:co#2147483647:
+past:co#2147483648:
+huge:co#99999999999:li#24:
+zeros:co#00000000000000000080:"""
 
 
 def make_file(path, data=b""):
@@ -102,6 +106,11 @@ TERMINALS = {
     "child": (1, 132, 40),
     "grandchild": (1, 132, 40),
     "missing": (0, -1, -1),
+    # Past the largest int a number stays at it; leading zeros count nothing.
+    "largest": (1, 2147483647, -1),
+    "past": (1, 2147483647, -1),
+    "huge": (1, 2147483647, 24),
+    "zeros": (1, 80, -1),
 }
 
 SEARCHES = [
