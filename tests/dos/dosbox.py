@@ -1,11 +1,12 @@
 """Runs DOS programs under DOSBox, many runs to one DOSBox session.
 
-A Session gathers runs (each a command line, a current directory and
-environment settings), writes them as one batch file on drive P: (which
-holds the programs and their output, leaving C: and the other letters to
-the fixtures), starts
-DOSBox headless once, and then gives each run's standard output, its exit
-status and, when asked for, its standard error. DOSBox itself always exits
+A Session gathers drives (host folders and disk images) and runs (each a
+command line, a current directory and environment settings), writes the
+runs as one batch file on drive P: (which holds the programs and their
+output, leaving C: and the other letters to the fixtures), starts DOSBox
+headless once, and then gives each run's standard output, its exit
+status and, when asked for, its standard error. A drive DOSBox would not
+mount fails the session with DOSBox's own words. DOSBox itself always exits
 with 0, so each status is recorded by a batch file that climbs through
 IF ERRORLEVEL n; standard error, which the DOS shell cannot redirect, is
 caught by PROBE.EXE's "run", which starts the program with handle 2 on a
@@ -27,6 +28,9 @@ PROBE_EXE = os.environ.get("DOS_PROBE", "")
 # Start-up of DOSBox takes well under a second, a test module's session a
 # few; a program that hangs DOS (as a wild write can) hangs the session.
 SESSION_TIMEOUT = int(os.environ.get("DOS_SESSION_TIMEOUT", "120"))
+
+# Image sizes in bytes that DOSBox mounts as floppies: 160 KB to 2.88 MB.
+FLOPPY_SIZES = {kb * 1024 for kb in (160, 180, 320, 360, 720, 1200, 1440, 2880)}
 
 
 def crlf(lines):
@@ -94,8 +98,16 @@ class Session:
             f.write(crlf(text.split("\n")))
 
     def mount(self, letter, path, label=None):
+        """A host folder as a drive."""
         option = " -label %s" % label if label else ""
-        self.mounts.append("mount %s %s%s" % (letter, path, option))
+        self.mounts.append((letter, 'mount %s "%s"%s' % (letter, path, option)))
+
+    def image(self, letter, path):
+        """A disk image as a drive: a floppy when it has one of the sizes
+        of a floppy, else a hard disk (DOSBox reads its geometry from the
+        partition table)."""
+        kind = "floppy" if os.path.getsize(path) in FLOPPY_SIZES else "hdd"
+        self.mounts.append((letter, 'imgmount %s "%s" -t %s' % (letter, path, kind)))
 
     def run(self, command, directory="P:\\", env=None, errors=False, output=None, count=None):
         """Queues "PROGRAM arguments" (PROGRAM one of the .EXEs on P:)
@@ -144,8 +156,9 @@ class Session:
                 "[mixer]", "nosound=true",
                 "[speaker]", "pcspeaker=false", "tandy=off",
                 "[autoexec]",
-                "mount p %s" % self.drive_p,
-            ] + self.mounts + ["P:", "CALL RUN.BAT", "exit", ""]))
+                'mount p "%s"' % self.drive_p,
+            ] + ["%s > P:\\OUT\\MOUNT%d" % (line, n) for n, (_, line) in enumerate(self.mounts)]
+              + ["P:", "CALL RUN.BAT", "exit", ""]))
         env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
         subprocess.run(["dosbox", "-conf", config, "-noconsole"], env=env, cwd=self.root,
                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
@@ -153,6 +166,10 @@ class Session:
         out = os.path.join(self.drive_p, "OUT")
         if not os.path.exists(os.path.join(out, "DONE")):
             raise RuntimeError("the DOSBox session did not run to its end")
+        for n, (letter, line) in enumerate(self.mounts):
+            answer = self._read(out, "MOUNT%d" % n).decode("latin-1").strip()
+            if not answer.startswith("Drive %s is mounted as" % letter.upper()):
+                raise RuntimeError("%s: %s" % (line, answer))
         for run in self.runs:
             run.output = self._read(out, "%d.OUT" % run.number)
             status = self._read(out, "%d.RC" % run.number).strip()
