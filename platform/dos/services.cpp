@@ -1,4 +1,6 @@
-// The lister's DOS services, each one INT 21h call or a few.
+// The lister's DOS services, each one INT 21h call or a few. Matches carry
+// their names as DOS names them, whatever the file system handed back, and
+// a drive's geometry is asked once.
 #include "platform/platform.h"
 
 #include "platform/dos/dos.h"
@@ -41,6 +43,25 @@ TransferArea AreaOf(FindRecord* record)
     uint16_t segment;
     asm("mov %%ds, %w0" : "=r"(segment));
     return TransferArea{segment, dos::Offset(record)};
+}
+
+// A first name byte of 0xE5 marks a deleted entry on FAT media, so a name
+// that begins with it (a Shift-JIS lead byte) is stored beginning with
+// 0x05 instead.
+constexpr unsigned char StoredFirstByteE5 = 0x05;
+constexpr unsigned char FirstByteE5 = 0xE5;
+
+// The name of a match as DOS names it, where a file system hands it back
+// as stored: 0x05 for a first byte of 0xE5, and a dot after a name without
+// an extension (NOEXT.). "." and ".." keep their dots; no second byte of a
+// Shift-JIS character is a dot.
+void MendName(char* name)
+{
+    if (static_cast<unsigned char>(name[0]) == StoredFirstByteE5)
+        name[0] = static_cast<char>(FirstByteE5);
+    size_t length = strlen(name);
+    if (length > 1 && name[length - 1] == '.' && name[0] != '.')
+        name[length - 1] = 0;
 }
 
 // The drive numbers of get-disk-free-space: 0 the current drive, then A:
@@ -88,7 +109,10 @@ int FindFirst(const char* pattern, uint16_t attributeMask, FindRecord* record)
                  : "a"(uint16_t{0x4E00}), "c"(attributeMask), "d"(dos::Offset(pattern))
                  : "memory");
     SetTransferArea(previous);
-    return failed ? (result != 0 ? int{result} : int{DosNoMoreFiles}) : 0;
+    if (failed)
+        return result != 0 ? int{result} : int{DosNoMoreFiles};
+    MendName(record->name);
+    return 0;
 }
 
 int FindNext(FindRecord* record)
@@ -99,7 +123,10 @@ int FindNext(FindRecord* record)
     bool failed;
     asm volatile("int $0x21" : "=a"(result), "=@ccc"(failed) : "a"(uint16_t{0x4F00}) : "memory");
     SetTransferArea(previous);
-    return failed ? (result != 0 ? int{result} : int{DosNoMoreFiles}) : 0;
+    if (failed)
+        return result != 0 ? int{result} : int{DosNoMoreFiles};
+    MendName(record->name);
+    return 0;
 }
 
 int GetDiskFreeSpace(uint8_t drive, DriveInfo* info)

@@ -33,6 +33,29 @@ README_BLOCK = "dos-capacity"
 # The least each listing should reach, shown beside what it does.
 AIMS = {"-l": 1000, "-C": 450}
 
+# The largest folder each listing format lists, as this script last
+# measured it (a folder mount and a FAT16 image give the same): the media
+# tests list each and one entry more, which must run out of memory.
+# Measure again, and write the figures here, after a change to what the
+# program keeps in memory.
+LARGEST_LISTED = {"-l": 1128, "-C": 465}
+
+
+def folder_name(entries):
+    return "N%d" % entries
+
+
+def fill_folder(folder, entries):
+    """A new folder of empty files F0000000.DAT upwards."""
+    os.makedirs(folder)
+    for i in range(entries):
+        open(os.path.join(folder, "F%07d.DAT" % i), "wb").close()
+
+
+def run_arguments(option, entries):
+    """The command line that lists the folder of that many entries on D:."""
+    return "%s D:\\%s" % (option, folder_name(entries))
+
 
 def largest_listed(options, sizes):
     """For each option, the largest of sizes that listed without the
@@ -41,12 +64,9 @@ def largest_listed(options, sizes):
     try:
         root = session.folder("large")
         for size in sizes:
-            folder = os.path.join(root, "N%d" % size)
-            os.makedirs(folder)
-            for i in range(size):
-                open(os.path.join(folder, "F%07d.DAT" % i), "wb").close()
+            fill_folder(os.path.join(root, folder_name(size)), size)
         session.mount("d", root)
-        runs = {(option, size): session.run("DIRLIST %s D:\\N%d" % (option, size), errors=True)
+        runs = {(option, size): session.run("DIRLIST " + run_arguments(option, size), errors=True)
                 for option in options for size in sizes}
         session.execute()
         result = {}
@@ -118,6 +138,8 @@ def main(arguments):
     print("program file: {:,} bytes".format(os.path.getsize(dosbox.DIRLIST_EXE)))
     for option in options:
         print("largest folder listed with %s: %s entries" % (option, answers[option]))
+        if option in LARGEST_LISTED and answers[option] != "{:,}".format(LARGEST_LISTED[option]):
+            print("  (LARGEST_LISTED holds {:,})".format(LARGEST_LISTED[option]))
     if readme:
         readme_section.replace(readme, README_BLOCK, readme_table(options, answers))
 

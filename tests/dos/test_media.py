@@ -1,0 +1,250 @@
+"""DIRLIST.EXE on FAT disk images under DOSBox: a 1.44 MB floppy (FAT12,
+clusters of 512 bytes) as A: and a hard disk (FAT16, clusters of 2 KB) as
+D:, both made by the test with mtools and mounted with imgmount. What
+real media hold: hidden, system and read-only files, a volume label, no
+"." and ".." in a root, the names the FAT driver hands back, two cluster
+sizes, a tree three folders deep, and the largest folders the heap holds.
+
+The expectations hold on DOSBox as it is, whose FAT driver shows a
+file's creation date (mcopy gives the same as its last write) and never
+returns a volume label.
+"""
+
+import os
+import time
+import unittest
+
+import capacity
+import dosbox
+import fat_image
+
+session = None
+runs = {}
+
+MONTHS = "Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec".split()
+MOMENT = (1994, 3, 7, 14, 4)
+
+# Files of sizes about the two cluster sizes, in A:\SIZES and D:\SIZES.
+SIZES = [0, 1, 512, 513, 2048, 2049, 5000]
+FLOPPY_CLUSTER = 512
+DISK_SECTORS_PER_CLUSTER = 4
+DISK_CLUSTER = DISK_SECTORS_PER_CLUSTER * fat_image.SECTOR
+DISK_CYLINDERS = 40
+
+READ_ONLY, HIDDEN, SYSTEM, DIRECTORY, ARCHIVE = 0x01, 0x02, 0x04, 0x10, 0x20
+# What mattrib sets for each attribute besides the archive bit.
+MATTRIB_FLAGS = {READ_ONLY: "+r", HIDDEN: "+h", SYSTEM: "+s"}
+
+# The floppy's root: name, size, attributes. XANA.TXT is stored beginning
+# with 0x05, the FAT's form of a first byte 0xE5.
+ROOT = [
+    ("README.TXT", 1234, ARCHIVE),
+    ("NOEXT", 10, ARCHIVE),
+    ("TELECOM", 3, ARCHIVE),
+    ("AB", 1, ARCHIVE),
+    ("AB!", 2, ARCHIVE),
+    ("XANA.TXT", 4, ARCHIVE),
+    ("HIDDEN.TXT", 5, ARCHIVE | HIDDEN),
+    ("SYSTEM.TXT", 6, ARCHIVE | SYSTEM),
+    ("RDONLY.TXT", 7, ARCHIVE | READ_ONLY),
+]
+ESCAPED = "XANA    TXT"
+# Its name as DOS gives it: a double-byte character of lead byte 0xE5, so
+# the byte after it is not lower-cased.
+E5_NAME = "\xe5ANA.TXT"
+TREE = ["L1\\A.C", "L1\\L2\\B.C", "L1\\L2\\L3\\C.H", "L1\\L2\\L3\\NOEXT2"]
+
+
+def stamp(moment):
+    return time.mktime(moment + (0, 0, 0, -1))
+
+
+def make_file(root, path, size):
+    full = os.path.join(root, *path.split("\\"))
+    os.makedirs(os.path.dirname(full), exist_ok=True)
+    with open(full, "wb") as f:
+        f.write(b"x" * size)
+    os.utime(full, (stamp(MOMENT), stamp(MOMENT)))
+
+
+def size_name(size):
+    return "S%d" % size
+
+
+def make_images():
+    floppy_files = session.folder("floppy")
+    for name, size, _ in ROOT:
+        make_file(floppy_files, name, size)
+    for path in TREE:
+        make_file(floppy_files, path, len(path))
+    disk_files = session.folder("disk")
+    for root in (floppy_files, disk_files):
+        for size in SIZES:
+            make_file(root, "SIZES\\" + size_name(size), size)
+    for count in sorted({count + more for count in capacity.LARGEST_LISTED.values() for more in (0, 1)}):
+        capacity.fill_folder(os.path.join(disk_files, capacity.folder_name(count)), count)
+
+    floppy = fat_image.floppy(os.path.join(session.root, "floppy.img"), "FLOPPY")
+    floppy.copy_tree(floppy_files)
+    for name, _, attribute in ROOT:
+        for bit, flag in MATTRIB_FLAGS.items():
+            if attribute & bit:
+                floppy.set_attributes(flag, name)
+    floppy.store_first_byte(ESCAPED, 0x05)
+    disk = fat_image.hard_disk(os.path.join(session.root, "disk.img"), DISK_CYLINDERS,
+                               DISK_SECTORS_PER_CLUSTER, "HARDDISK")
+    disk.copy_tree(disk_files)
+    session.image("a", floppy.path)
+    session.image("d", disk.path)
+
+
+def queue(name, arguments, **options):
+    runs[name] = session.run("DIRLIST " + arguments, errors=True, **options)
+
+
+def setUpModule():
+    global session
+    if not (dosbox.DIRLIST_EXE and os.path.exists(dosbox.DIRLIST_EXE)):
+        raise unittest.SkipTest("DIRLIST_EXE does not name DIRLIST.EXE")
+    session = dosbox.Session()
+    make_images()
+    queue("root long", "-l A:\\")
+    queue("root all", "-la A:\\")
+    queue("root marks", "-1F A:\\")
+    queue("folder all", "-1a A:\\L1")
+    queue("tree", "-R A:\\L1")
+    queue("floppy blocks", "-ls A:\\SIZES")
+    queue("disk blocks", "-ls D:\\SIZES")
+    runs["search"] = session.run("PROBE find A:\\*.* 22")
+    runs["geometry"] = session.run("DIRLIST -ls A:\\SIZES D:\\SIZES A:\\L1", count="36")
+    for option, count in capacity.LARGEST_LISTED.items():
+        for entries in (count, count + 1):
+            queue("capacity %s %d" % (option, entries), capacity.run_arguments(option, entries))
+    session.execute()
+
+
+def tearDownModule():
+    if session is not None:
+        session.close()
+
+
+def attribute_text(attribute):
+    """The long listing's letters of a file's attributes."""
+    return "-%s%s%s%s" % ("a" if attribute & ARCHIVE else "-", "s" if attribute & SYSTEM else "-",
+                          "h" if attribute & HIDDEN else "-", "o" if attribute & READ_ONLY else "w")
+
+
+def long_line(text, size, name):
+    year, month, day, hour, minute = MOMENT
+    return "%5s %7u %3s %2u %4u %02u:%02u %s" % (text, size, MONTHS[month - 1], day, year, hour, minute, name)
+
+
+def blocks(size, cluster):
+    return -(-size // cluster)
+
+
+def listed_name(name):
+    """The name as the listing shows it: lower case, but for the byte
+    after a lead byte."""
+    return name[:2] + name[2:].lower() if name[0] == "\xe5" else name.lower()
+
+
+def dos_name(name):
+    return E5_NAME if name == "XANA.TXT" else name
+
+
+class Root(unittest.TestCase):
+    def file_lines(self, shown):
+        """The long line of each file of the root whose attribute passes
+        shown, by the name listed."""
+        lines = {}
+        for name, size, attribute in ROOT:
+            if shown(attribute):
+                listed = listed_name(dos_name(name))
+                lines[listed] = long_line(attribute_text(attribute), size, listed)
+        return lines
+
+    def check_long(self, run, files, folders):
+        """Files line by line; folders, dated when mcopy made them, by all
+        but their date."""
+        self.assertEqual((run.status, run.error_text), (0, ""))
+        lines = run.lines[1:]
+        names = [line.split(None, 6)[-1] for line in lines]
+        self.assertEqual(names, sorted(list(files) + folders, key=lambda name: name.encode("latin-1")))
+        for name, line in zip(names, lines):
+            if name in files:
+                self.assertEqual(line, files[name])
+            else:
+                self.assertTrue(line.startswith("d---w       0 "), line)
+
+    def test_hidden_and_system_files_need_all(self):
+        files = self.file_lines(lambda attribute: attribute & (HIDDEN | SYSTEM) == 0)
+        self.check_long(runs["root long"], files, ["l1", "sizes"])
+
+    def test_all_shows_the_attributes_and_no_dots_in_the_root(self):
+        # Real DOS would also list the label, "floppy", with its v.
+        run = runs["root all"]
+        self.check_long(run, self.file_lines(lambda attribute: True), ["l1", "sizes"])
+        self.assertEqual(run.lines[0], "total %d" % sum(blocks(size, FLOPPY_CLUSTER) for _, size, _ in ROOT))
+
+    def test_names_without_extension_and_first_byte_e5(self):
+        self.assertEqual(runs["root marks"].lines,
+                         ["ab", "ab!", "l1\\", "noext", "rdonly.txt", "readme.txt", "sizes\\", "telecom*",
+                          "\xe5Ana.txt"])
+
+    def test_the_search_hands_names_as_dos_names_them(self):
+        lines = runs["search"].lines
+        self.assertEqual((lines[0], lines[-1]), ("first 0", "next 18"))
+        found = sorted((line.split()[-1], int(line.split()[0], 16)) for line in lines[1:-1])
+        self.assertEqual(found, sorted([(dos_name(name), attribute) for name, _, attribute in ROOT]
+                                       + [("L1", DIRECTORY), ("SIZES", DIRECTORY)]))
+
+
+class Folders(unittest.TestCase):
+    def test_a_folder_below_the_root_has_its_dots(self):
+        self.assertEqual(runs["folder all"].lines, [".", "..", "a.c", "l2"])
+
+    def test_three_levels(self):
+        self.assertEqual(runs["tree"].text,
+                         "\na:\\l1\\ :\na.c\nl2\n"
+                         "\na:\\l1\\l2\\ :\nb.c\nl3\n"
+                         "\na:\\l1\\l2\\l3\\ :\nc.h\nnoext2\n")
+
+
+class ClusterSizes(unittest.TestCase):
+    def expected(self, cluster):
+        by_name = sorted((size_name(size).lower(), size) for size in SIZES)
+        lines = ["%4u %s" % (blocks(size, cluster), long_line(attribute_text(ARCHIVE), size, name))
+                 for name, size in by_name]
+        return ["total %d" % sum(blocks(size, cluster) for size in SIZES)] + lines
+
+    def test_blocks_of_each_drive(self):
+        for name, cluster in (("floppy blocks", FLOPPY_CLUSTER), ("disk blocks", DISK_CLUSTER)):
+            with self.subTest(name):
+                self.assertEqual(runs[name].lines, self.expected(cluster))
+
+    def test_each_drive_is_asked_once(self):
+        run = runs["geometry"]
+        self.assertEqual((run.status, run.error_text), (0, ""))
+        self.assertEqual(run.calls, 2)
+
+
+class Capacity(unittest.TestCase):
+    """The largest folders of the capacity table list; one entry more
+    ends with the out-of-memory message."""
+
+    def test_the_largest_folder_lists_and_one_more_does_not(self):
+        for option, count in capacity.LARGEST_LISTED.items():
+            with self.subTest(option=option, entries=count):
+                run = runs["capacity %s %d" % (option, count)]
+                self.assertEqual((run.status, run.error_text), (0, ""))
+                self.assertIn("f%07d.dat" % (count - 1), run.text)
+            with self.subTest(option=option, entries=count + 1):
+                run = runs["capacity %s %d" % (option, count + 1)]
+                self.assertEqual(run.status, 1)
+                self.assertRegex(run.error_text, r"^FATAL ERROR: out of memory; failed in \w+\(\)\n$")
+                self.assertEqual(run.output, b"")
+
+
+if __name__ == "__main__":
+    unittest.main()
