@@ -11,6 +11,8 @@ returns a volume label.
 """
 
 import os
+import subprocess
+import sys
 import time
 import unittest
 
@@ -20,6 +22,10 @@ import fat_image
 
 session = None
 runs = {}
+# What the images are made of, and the images.
+media = {}
+
+RUN_DIRLIST = os.path.join(os.path.dirname(os.path.abspath(__file__)), "run-dirlist")
 
 MONTHS = "Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec".split()
 MOMENT = (1994, 3, 7, 14, 4)
@@ -52,6 +58,8 @@ ESCAPED = "XANA    TXT"
 # Its name as DOS gives it: a double-byte character of lead byte 0xE5, so
 # the byte after it is not lower-cased.
 E5_NAME = "\xe5ANA.TXT"
+# Entries whose names alone pass the 64 KB of the program's data.
+TOO_MANY = 5000
 TREE = ["L1\\A.C", "L1\\L2\\B.C", "L1\\L2\\L3\\C.H", "L1\\L2\\L3\\NOEXT2"]
 
 
@@ -96,6 +104,7 @@ def make_images():
     disk.copy_tree(disk_files)
     session.image("a", floppy.path)
     session.image("d", disk.path)
+    media.update(floppy=floppy.path, disk=disk.path, floppy_files=floppy_files)
 
 
 def queue(name, arguments, **options):
@@ -244,6 +253,33 @@ class Capacity(unittest.TestCase):
                 self.assertEqual(run.status, 1)
                 self.assertRegex(run.error_text, r"^FATAL ERROR: out of memory; failed in \w+\(\)\n$")
                 self.assertEqual(run.output, b"")
+
+
+class RunDirlist(unittest.TestCase):
+    """The script that runs DIRLIST.EXE under DOSBox on one folder or
+    image: the program's output, its errors and its status, as the
+    session gives them."""
+
+    def run_script(self, *arguments):
+        return subprocess.run([sys.executable, RUN_DIRLIST] + list(arguments), capture_output=True, timeout=120)
+
+    def test_a_floppy_image_is_drive_a(self):
+        result = self.run_script(media["floppy"], "-1F")
+        self.assertEqual(result.stdout, runs["root marks"].output.replace(b"\r\n", b"\n"))
+        self.assertEqual((result.stderr, result.returncode), (b"exit status 0\n", 0))
+
+    def test_a_hard_disk_image_is_drive_c(self):
+        result = self.run_script(media["disk"], "-1", "SIZES\\S5*")
+        self.assertEqual((result.stdout, result.stderr, result.returncode), (b"s5000\ns512\ns513\n", b"exit status 0\n", 0))
+
+    def test_a_folder_is_drive_c_and_errors_come_before_the_status(self):
+        # More names than the whole data segment holds.
+        folder = session.folder("too many")
+        capacity.fill_folder(os.path.join(folder, "MANY"), TOO_MANY)
+        result = self.run_script(folder, "-l", "MANY")
+        self.assertEqual(result.stdout, b"")
+        self.assertRegex(result.stderr, rb"^FATAL ERROR: out of memory; failed in \w+\(\)\nexit status 1\n$")
+        self.assertEqual(result.returncode, 1)
 
 
 if __name__ == "__main__":
