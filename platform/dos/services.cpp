@@ -64,9 +64,9 @@ void MendName(char* name)
         name[length - 1] = 0;
 }
 
-// The drive numbers of get-disk-free-space: 0 the current drive, then A:
-// to Z:.
-constexpr uint8_t DriveNumbers = 27;
+// The drive numbers of get-disk-free-space: the current drive, then A: to
+// Z:.
+constexpr uint8_t DriveNumbers = DriveNumber('Z') + 1;
 
 // What DOS answered for each drive it was asked about, kept for the rest
 // of the run: on FAT media every question reads the disk, and -s asks for
