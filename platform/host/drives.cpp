@@ -13,6 +13,7 @@
 extern "C" void use_env(bool);
 
 #include "platform/host/host_drive.h"
+#include "platform/host/image_drive.h"
 #include "platform/platform.h"
 
 namespace host_drive {
@@ -78,10 +79,10 @@ uint8_t ChooseCurrentDrive()
     for (int i = 0; i < 26; ++i)
         if (HoldsWorkingFolder(drives[i]))
             return static_cast<uint8_t>(i + 1);
-    if (drives[2].mapped)
+    if (drives[2].mapped || IsImageDrive(3))
         return 3;
     for (int i = 0; i < 26; ++i)
-        if (drives[i].mapped)
+        if (drives[i].mapped || IsImageDrive(static_cast<uint8_t>(i + 1)))
             return static_cast<uint8_t>(i + 1);
     return 3;
 }
@@ -137,6 +138,8 @@ void StartPlatform(int* argumentCount, char*** argumentVector)
             value = i == 2 ? "/" : nullptr;
         if (value != nullptr)
             drive.mapped = MapFolder(value, &drive.root);
+        // A value that names no folder may name a disk image.
+        MapImageDrive(static_cast<uint8_t>(i + 1), drive.mapped ? nullptr : value);
     }
     char folder[PATH_MAX];
     haveWorkingFolder = getcwd(folder, sizeof folder) != nullptr && folder[0] == '/';
@@ -151,6 +154,13 @@ uint8_t GetCurrentDrive()
 
 bool GetCurrentDirectory(uint8_t drive, char* buffer, size_t size)
 {
+    // An image drive's current directory is its root.
+    if (IsImageDrive(drive == 0 ? currentDrive : drive)) {
+        if (size == 0)
+            return false;
+        buffer[0] = 0;
+        return true;
+    }
     Drive* found = NamedDrive(drive);
     if (found == nullptr)
         return false;
@@ -170,6 +180,8 @@ bool GetCurrentDirectory(uint8_t drive, char* buffer, size_t size)
 
 int GetDiskFreeSpace(uint8_t drive, DriveInfo* info)
 {
+    if (IsImageDrive(drive == 0 ? currentDrive : drive))
+        return GetImageDiskFreeSpace(drive == 0 ? currentDrive : drive, info);
     Drive* found = NamedDrive(drive);
     if (found == nullptr)
         return -1;

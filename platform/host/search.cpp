@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/host/host_drive.h"
+#include "platform/host/image_drive.h"
 #include "platform/match.h"
 #include "platform/platform.h"
 
@@ -335,6 +336,8 @@ using namespace host_drive;
 
 int FindFirst(const char* pattern, uint16_t attributeMask, FindRecord* record)
 {
+    if (IsOnImageDrive(pattern))
+        return FindFirstOnImage(pattern, attributeMask, record);
     static char folderPath[PathLimit];
     static char component[PathLimit];
     static std::string hostPath;
@@ -408,6 +411,8 @@ int FindFirst(const char* pattern, uint16_t attributeMask, FindRecord* record)
 
 int FindNext(FindRecord* record)
 {
+    if (IsImageSearch(record))
+        return FindNextOnImage(record);
     SearchKey key;
     memcpy(&key, record->searchState, sizeof key);
     if (key.slot >= SearchSlots || key.id == 0 || searches[key.slot].id != key.id)
