@@ -1,0 +1,107 @@
+// Disk images of any bytes as drive A:, mapping one and walking every
+// folder it leads to ends, reads nothing outside the image (the sanitizer
+// would see it), and gives only what DOS could give: names of at most 12
+// bytes, at most a folder's worth of entries to a search, a geometry of
+// the format's own sizes.
+// Input: the image's size (4 bytes, little-endian, at most 64 MB), then
+// pieces written over an image of zeros, each an offset (4 bytes), a
+// length (2 bytes) and its bytes; so a small input can stand for a disk
+// whose volumes lie far apart.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "fuzz.h"
+#include "platform/host/fat_volume.h"
+#include "platform/host/image_drive.h"
+#include "platform/platform.h"
+
+namespace {
+
+const uint32_t MostImageBytes = 64u << 20;
+
+// Deep enough for chains of folders, few enough searches for a quick run.
+const int MostDepth = 6;
+const int MostSearches = 200;
+
+uint32_t Read32(const uint8_t* bytes)
+{
+    return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+}
+
+// The image an input stands for, in a file of memory.
+int MakeImage(const uint8_t* data, size_t size)
+{
+    int image = memfd_create("image", 0);
+    FUZZ_CHECK(image >= 0);
+    uint32_t imageSize = size >= 4 ? Read32(data) % (MostImageBytes + 1) : 0;
+    FUZZ_CHECK(ftruncate(image, imageSize) == 0);
+    for (size_t at = 4; at + 6 <= size;) {
+        uint32_t offset = Read32(data + at);
+        size_t length = data[at + 4] | data[at + 5] << 8;
+        at += 6;
+        if (length > size - at)
+            length = size - at;
+        if (offset < imageSize) {
+            size_t fits = imageSize - offset < length ? imageSize - offset : length;
+            FUZZ_CHECK(pwrite(image, data + at, fits, offset) == static_cast<ssize_t>(fits));
+        }
+        at += length;
+    }
+    return image;
+}
+
+bool IsPowerOfTwo(uint32_t value)
+{
+    return value != 0 && (value & (value - 1)) == 0;
+}
+
+// Every entry of a folder; then each subfolder, depth first.
+void Walk(const std::string& folder, uint16_t mask, int depth, int* searches)
+{
+    if (depth > MostDepth || ++*searches > MostSearches)
+        return;
+    std::string pattern = folder + "*.*";
+    FindRecord record;
+    std::vector<std::string> subfolders;
+    uint32_t entries = 0;
+    for (int more = FindFirst(pattern.c_str(), mask, &record); more == 0; more = FindNext(&record)) {
+        FUZZ_CHECK(memchr(record.name, 0, sizeof record.name) != nullptr);
+        FUZZ_CHECK(++entries <= host_drive::MostFolderEntries);
+        FUZZ_CHECK(mask != AttributeVolumeLabel || (record.attribute & AttributeVolumeLabel) != 0);
+        FUZZ_CHECK(mask == AttributeVolumeLabel || (record.attribute & AttributeVolumeLabel) == 0);
+        if ((record.attribute & AttributeDirectory) != 0 && strcmp(record.name, ".") != 0
+            && strcmp(record.name, "..") != 0)
+            subfolders.push_back(record.name);
+    }
+    if (mask == AttributeVolumeLabel)
+        return;
+    for (const std::string& name : subfolders)
+        Walk(folder + name + "\\", mask, depth + 1, searches);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    int image = MakeImage(data, size);
+    std::string path = "/proc/self/fd/" + std::to_string(image);
+    setenv("DIRLIST_DRIVE_A", path.c_str(), 1);
+    StartPlatform(nullptr, nullptr);
+    if (host_drive::IsImageDrive(1)) {
+        DriveInfo info;
+        FUZZ_CHECK(GetDiskFreeSpace(1, &info) == 0);
+        FUZZ_CHECK(IsPowerOfTwo(info.bytesPerSector) && info.bytesPerSector >= 512 && info.bytesPerSector <= 4096);
+        FUZZ_CHECK(IsPowerOfTwo(info.sectorsPerCluster) && info.sectorsPerCluster <= 128);
+        FUZZ_CHECK(info.freeClusters <= info.totalClusters);
+        int searches = 0;
+        Walk("A:\\", 0x16, 0, &searches);
+        Walk("A:\\", AttributeVolumeLabel, 0, &searches);
+    }
+    unsetenv("DIRLIST_DRIVE_A");
+    StartPlatform(nullptr, nullptr);  // closes the image
+    close(image);
+    return 0;
+}
