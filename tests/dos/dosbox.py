@@ -102,12 +102,14 @@ class Session:
         option = " -label %s" % label if label else ""
         self.mounts.append((letter, 'mount %s "%s"%s' % (letter, path, option)))
 
-    def image(self, letter, path):
+    def image(self, letter, path, geometry=None):
         """A disk image as a drive: a floppy when it has one of the sizes
-        of a floppy, else a hard disk (DOSBox reads its geometry from the
-        partition table)."""
+        of a floppy, else a hard disk, whose geometry DOSBox reads from
+        the partition table unless geometry gives it (bytes a sector,
+        sectors a track, heads, cylinders)."""
         kind = "floppy" if os.path.getsize(path) in FLOPPY_SIZES else "hdd"
-        self.mounts.append((letter, 'imgmount %s "%s" -t %s' % (letter, path, kind)))
+        size = " -size %d,%d,%d,%d" % geometry if geometry else ""
+        self.mounts.append((letter, 'imgmount %s "%s" -t %s%s' % (letter, path, kind, size)))
 
     def run(self, command, directory="P:\\", env=None, errors=False, output=None, count=None):
         """Queues "PROGRAM arguments" (PROGRAM one of the .EXEs on P:)

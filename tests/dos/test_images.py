@@ -1,0 +1,130 @@
+"""The same disk images listed by DIRLIST.EXE under DOSBox (imgmount) and
+by the host program (the images as its drives) give the same bytes, CR LF
+read as LF, but for the quirks of DOSBox's FAT driver.
+
+Drive A: is a FAT12 floppy with every attribute, a label, a name without
+extension, code-page names and a tree three folders deep; B: a floppy
+holding one name stored with a first byte of 0x05; D: a partitioned FAT16
+disk of 2 KB clusters. All runs go to one DOSBox session (setUpModule)."""
+
+import os
+import re
+import subprocess
+import sys
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+
+import dosbox  # noqa: E402
+from fat_images import HEADS, SECTOR, TRACK, Image  # noqa: E402
+
+session = None
+images = {}
+runs = {}
+
+LISTINGS = {
+    "A": ["-laR", "-lsR", "-1R", "-CR", "-xsF", "-lt", "-lr", "-lf", "-1a"],
+    "B": ["-la", "-s", "-C"],
+    "D": ["-laR", "-lsR", "-CsF", "-lt"],
+}
+
+
+def make_images(folder):
+    floppy = Image.floppy(os.path.join(folder, "a.img"), label="MYDISK")
+    floppy.put("README.TXT", 1234, (1994, 3, 7, 14, 5, 6))
+    floppy.put("HIDDEN.SYS", 10, (1994, 3, 8, 0, 0, 0), ("+h",))
+    floppy.put("SYSTEM.COM", 20, (1994, 3, 9, 23, 59, 58), ("+s",))
+    floppy.put("READONLY.TXT", 30, (1980, 1, 1, 0, 0, 0), ("+r", "-a"))
+    floppy.put("ALL.BIN", 40, (2107, 12, 31, 23, 59, 58), ("+h", "+s", "+r"))
+    floppy.put("NOEXT", 5, (1995, 5, 5, 5, 5, 4))
+    floppy.put("SETUP.EXE", 70000, (1993, 12, 24, 0, 7, 0))
+    for stored, placeholder in (("日本語.TXT", "JP1.TXT"), ("ｶﾀｶﾅ.DOC", "JP2.DOC"), ("ソフト.TXT", "JP3.TXT")):
+        floppy.put(placeholder, 3, (1996, 1, 2, 3, 4, 6))
+        floppy.rename(placeholder, stored.encode("cp932"))
+    floppy.folder("LEVEL1", (1990, 1, 1, 1, 1, 0))
+    floppy.folder("LEVEL1/LEVEL2", (1990, 2, 2, 2, 2, 0))
+    floppy.folder("LEVEL1/LEVEL2/LEVEL3", (1990, 3, 3, 3, 3, 0))
+    floppy.put("LEVEL1/LEVEL2/LEVEL3/DEEP.C", 513, (1990, 4, 4, 4, 4, 4))
+    floppy.put("LEVEL1/ONE.H", 1, (1990, 5, 5, 5, 5, 4))
+    # No hidden folder: DOSBox finds nothing inside one on an image.
+    images["A"] = floppy
+
+    # Alone in its root, so that it sorts alike wherever DOSBox's quirk
+    # puts it.
+    e5 = Image.floppy(os.path.join(folder, "b.img"))
+    e5.put("XNAME.TXT", 60, (1997, 7, 7, 7, 7, 6))
+    e5.rename("XNAME.TXT", b"\x05\x40NAME.TXT")
+    images["B"] = e5
+
+    disk = Image.hard_disk(os.path.join(folder, "d.img"), 16, 40, 4, label="HARDDISK")
+    disk.put("AUTOEXEC.BAT", 100, (1992, 6, 15, 23, 59, 58))
+    disk.put("COMMAND.COM", 54645, (1993, 5, 31, 6, 0, 0))
+    disk.folder("DOS", (1993, 6, 1, 0, 0, 0))
+    for i in range(30):
+        disk.put("DOS/TOOL%02d.EXE" % i, 1000 * i, (1993, 6, 1 + i % 28, i % 24, i, 2 * i % 60))
+    disk.folder("DOS/HELP", (1993, 7, 1, 0, 0, 0))
+    disk.put("DOS/HELP/INDEX.HLP", 4097, (1993, 7, 2, 0, 0, 0))
+    images["D"] = disk
+
+
+def setUpModule():
+    global session
+    if not (dosbox.DIRLIST_EXE and os.path.exists(dosbox.DIRLIST_EXE)):
+        raise unittest.SkipTest("DIRLIST_EXE does not name DIRLIST.EXE")
+    session = dosbox.Session()
+    make_images(session.folder("images"))
+    for letter, image in images.items():
+        geometry = None if image.cylinders is None else (SECTOR, TRACK, HEADS, image.cylinders)
+        session.image(letter.lower(), image.path, geometry)
+    for letter, options in LISTINGS.items():
+        for option in options:
+            runs[letter, option] = session.run("DIRLIST %s %s:\\" % (option, letter))
+    session.execute()
+
+
+def tearDownModule():
+    if session is not None:
+        session.close()
+
+
+def allow_dosbox_quirks(text):
+    """DIRLIST.EXE's listing as it would be from DOS itself. DOSBox's FAT
+    driver gives a file name without extension a trailing dot (NOEXT.)
+    and passes a stored first byte of 0x05 on as it is, where DOS gives
+    NOEXT and 0xE5; DIRLIST.EXE takes its find results as they come, so
+    both reach its output. Both are undone here: a dot that ends a name
+    (not "." or "..") at the end of a line or before the blanks of a
+    column, and every 0x05 byte, which no other listing byte can be."""
+    text = re.sub(r"(?<=[^ .\n\\])\.(?=\n)", "", text)
+    text = re.sub(r"(?<=[^ .\n\\])\.(?= )", " ", text)
+    return text.replace("\x05", "\xe5")
+
+
+class SameBytesAsDos(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.host = os.environ.get("DIRLIST", "")
+        if not (cls.host and os.path.exists(cls.host)):
+            raise unittest.SkipTest("DIRLIST does not name the host program")
+
+    def host_listing(self, letter, option):
+        env = {name: value for name, value in os.environ.items()
+               if name not in ("TERM", "COLUMN", "TERMCAP") and not name.startswith(("DIRLIST_DRIVE_", "LC_"))}
+        # The code page's bytes as they are, as DOS writes them.
+        env["DIRLIST_CODEPAGE"] = "off"
+        for mapped, image in images.items():
+            env["DIRLIST_DRIVE_%s" % mapped] = image.path
+        done = subprocess.run([self.host, option, "%s:\\" % letter], env=env, capture_output=True, timeout=60)
+        self.assertEqual((done.stderr, done.returncode), (b"", 0))
+        return done.stdout.decode("latin-1")
+
+    def test_same_bytes(self):
+        for (letter, option), dos in runs.items():
+            with self.subTest(drive=letter, option=option):
+                self.assertEqual(dos.status, 0)
+                self.assertNotEqual(dos.output, b"")
+                self.assertEqual(self.host_listing(letter, option), allow_dosbox_quirks(dos.text))
+
+
+if __name__ == "__main__":
+    unittest.main()
