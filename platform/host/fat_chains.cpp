@@ -25,12 +25,11 @@ uint64_t EntryOffset(const FatVolume& volume, uint32_t cluster, size_t* width)
 // A cluster's entry from the bytes at its offset.
 uint32_t DecodeEntry(const FatVolume& volume, uint32_t cluster, const uint8_t* bytes)
 {
-    uint32_t entry = bytes[0] | static_cast<uint32_t>(bytes[1]) << 8;
     if (volume.type == FatType::Fat12)
-        return (cluster & 1) != 0 ? entry >> 4 : entry & Fat12Mask;
+        return (cluster & 1) != 0 ? Word(bytes, 0) >> 4 : Word(bytes, 0) & Fat12Mask;
     if (volume.type == FatType::Fat16)
-        return entry;
-    return (entry | static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24) & Fat32Mask;
+        return Word(bytes, 0);
+    return DoubleWord(bytes, 0) & Fat32Mask;
 }
 
 }  // namespace

@@ -36,11 +36,6 @@ enum : uint8_t { EndOfFolder = 0x00, DeletedEntry = 0xE5, StoredE5 = 0x05 };
 // set, of the attribute's six bits.
 enum : uint8_t { LongNameAttribute = 0x0F, AttributeBits = 0x3F };
 
-uint16_t Word(const uint8_t* bytes, size_t offset)
-{
-    return static_cast<uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
-}
-
 // The 8.3 form of a stored name: the base and the extension without their
 // padding blanks, a dot between them only when there is an extension.
 void DecodeName(const uint8_t* stored, char* name)
@@ -79,7 +74,7 @@ bool TakeEntry(const FatVolume& volume, const uint8_t* stored, bool isRoot, std:
     entry.attribute = attribute;
     entry.time = Word(stored, WriteTimeOffset);
     entry.date = Word(stored, WriteDateOffset);
-    entry.size = Word(stored, SizeOffset) | static_cast<uint32_t>(Word(stored, SizeOffset + 2)) << 16;
+    entry.size = DoubleWord(stored, SizeOffset);
     entry.firstCluster = Word(stored, FirstClusterLowOffset);
     // The high half of the first cluster is FAT32's alone.
     if (volume.type == FatType::Fat32)

@@ -70,16 +70,6 @@ enum : uint8_t { SignatureLow = 0x55, SignatureHigh = 0xAA };
 // FAT32 addressed by LBA, FAT16 addressed by LBA.
 const uint8_t FatPartitionTypes[] = {0x01, 0x04, 0x06, 0x0B, 0x0C, 0x0E};
 
-uint16_t Word(const uint8_t* bytes, size_t offset)
-{
-    return static_cast<uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
-}
-
-uint32_t DoubleWord(const uint8_t* bytes, size_t offset)
-{
-    return Word(bytes, offset) | static_cast<uint32_t>(Word(bytes, offset + 2)) << 16;
-}
-
 bool IsPowerOfTwo(uint32_t value)
 {
     return value != 0 && (value & (value - 1)) == 0;

@@ -33,6 +33,18 @@ struct FatVolume {
     uint32_t clusterCount = 0;  // data clusters, numbered from 2
 };
 
+// The little-endian fields of the boot sector, the FAT and directory
+// entries.
+inline uint16_t Word(const uint8_t* bytes, size_t offset)
+{
+    return static_cast<uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
+}
+
+inline uint32_t DoubleWord(const uint8_t* bytes, size_t offset)
+{
+    return Word(bytes, offset) | static_cast<uint32_t>(Word(bytes, offset + 2)) << 16;
+}
+
 // Finds the volume of an open image: a boot sector with a valid BIOS
 // parameter block at its start, or a master boot record whose first FAT
 // partition begins with one. False when the image holds neither.

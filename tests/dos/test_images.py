@@ -16,7 +16,7 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 
 import dosbox  # noqa: E402
-from fat_images import HEADS, SECTOR, TRACK, Image  # noqa: E402
+from fat_images import HEADS, SECTOR, TRACK, Image, put_every_kind  # noqa: E402
 
 session = None
 images = {}
@@ -31,21 +31,11 @@ LISTINGS = {
 
 def make_images(folder):
     floppy = Image.floppy(os.path.join(folder, "a.img"), label="MYDISK")
-    floppy.put("README.TXT", 1234, (1994, 3, 7, 14, 5, 6))
-    floppy.put("HIDDEN.SYS", 10, (1994, 3, 8, 0, 0, 0), ("+h",))
-    floppy.put("SYSTEM.COM", 20, (1994, 3, 9, 23, 59, 58), ("+s",))
-    floppy.put("READONLY.TXT", 30, (1980, 1, 1, 0, 0, 0), ("+r", "-a"))
-    floppy.put("ALL.BIN", 40, (2107, 12, 31, 23, 59, 58), ("+h", "+s", "+r"))
-    floppy.put("NOEXT", 5, (1995, 5, 5, 5, 5, 4))
+    put_every_kind(floppy)
     floppy.put("SETUP.EXE", 70000, (1993, 12, 24, 0, 7, 0))
     for stored, placeholder in (("日本語.TXT", "JP1.TXT"), ("ｶﾀｶﾅ.DOC", "JP2.DOC"), ("ソフト.TXT", "JP3.TXT")):
         floppy.put(placeholder, 3, (1996, 1, 2, 3, 4, 6))
         floppy.rename(placeholder, stored.encode("cp932"))
-    floppy.folder("LEVEL1", (1990, 1, 1, 1, 1, 0))
-    floppy.folder("LEVEL1/LEVEL2", (1990, 2, 2, 2, 2, 0))
-    floppy.folder("LEVEL1/LEVEL2/LEVEL3", (1990, 3, 3, 3, 3, 0))
-    floppy.put("LEVEL1/LEVEL2/LEVEL3/DEEP.C", 513, (1990, 4, 4, 4, 4, 4))
-    floppy.put("LEVEL1/ONE.H", 1, (1990, 5, 5, 5, 5, 4))
     # No hidden folder: DOSBox finds nothing inside one on an image.
     images["A"] = floppy
 

@@ -188,3 +188,19 @@ class Image:
             self.write_at(fat + cluster * 2, struct.pack("<H", value))
         else:
             self.write_at(fat + cluster * 4, struct.pack("<I", value))
+
+
+def put_every_kind(disk):
+    """A file of each attribute, a name without extension and a tree three
+    folders deep, at the moments the listings of the tests show."""
+    disk.put("README.TXT", 1234, (1994, 3, 7, 14, 5, 6))
+    disk.put("HIDDEN.SYS", 10, (1994, 3, 8, 0, 0, 0), ("+h",))
+    disk.put("SYSTEM.COM", 20, (1994, 3, 9, 23, 59, 58), ("+s",))
+    disk.put("READONLY.TXT", 30, (1980, 1, 1, 0, 0, 0), ("+r", "-a"))
+    disk.put("ALL.BIN", 40, (2107, 12, 31, 23, 59, 58), ("+h", "+s", "+r"))
+    disk.put("NOEXT", 5, (1995, 5, 5, 5, 5, 4))
+    disk.folder("LEVEL1", (1990, 1, 1, 1, 1, 0))
+    disk.folder("LEVEL1/LEVEL2", (1990, 2, 2, 2, 2, 0))
+    disk.folder("LEVEL1/LEVEL2/LEVEL3", (1990, 3, 3, 3, 3, 0))
+    disk.put("LEVEL1/LEVEL2/LEVEL3/DEEP.C", 513, (1990, 4, 4, 4, 4, 4))
+    disk.put("LEVEL1/ONE.H", 1, (1990, 5, 5, 5, 5, 4))

@@ -6,7 +6,7 @@ import shutil
 import tempfile
 import unittest
 
-from fat_images import Image
+from fat_images import Image, put_every_kind
 from harness import run
 
 TREE_FAILED = b"FATAL ERROR: something wrong in CreateFileTableChain()\n"
@@ -51,22 +51,12 @@ class Floppy(ImageCase):
     @classmethod
     def build(cls):
         disk = Image.floppy(cls.path("floppy.img"), label="MYDISK")
-        disk.put("README.TXT", 1234, (1994, 3, 7, 14, 5, 6))
-        disk.put("HIDDEN.SYS", 10, (1994, 3, 8, 0, 0, 0), ("+h",))
-        disk.put("SYSTEM.COM", 20, (1994, 3, 9, 23, 59, 58), ("+s",))
-        disk.put("READONLY.TXT", 30, (1980, 1, 1, 0, 0, 0), ("+r", "-a"))
-        disk.put("ALL.BIN", 40, (2107, 12, 31, 23, 59, 58), ("+h", "+s", "+r"))
-        disk.put("NOEXT", 5, (1995, 5, 5, 5, 5, 4))
+        put_every_kind(disk)
         disk.put("GONE.TXT", 7)
         disk.delete("GONE.TXT")
         disk.put("A long name.text", 50, (1996, 6, 6, 6, 6, 6))
         disk.put("XNAME.TXT", 60, (1997, 7, 7, 7, 7, 6))
         disk.rename("XNAME.TXT", b"\x05\x40NAME.TXT")
-        disk.folder("LEVEL1", (1990, 1, 1, 1, 1, 0))
-        disk.folder("LEVEL1/LEVEL2", (1990, 2, 2, 2, 2, 0))
-        disk.folder("LEVEL1/LEVEL2/LEVEL3", (1990, 3, 3, 3, 3, 0))
-        disk.put("LEVEL1/LEVEL2/LEVEL3/DEEP.C", 513, (1990, 4, 4, 4, 4, 4))
-        disk.put("LEVEL1/ONE.H", 1, (1990, 5, 5, 5, 5, 4))
         disk.folder("SECRET", (1991, 1, 1, 0, 0, 0), ("+h",))
         disk.put("SECRET/INSIDE.TXT", 2, (1991, 1, 2, 0, 0, 0))
 
