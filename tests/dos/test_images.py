@@ -1,6 +1,7 @@
 """The same disk images listed by DIRLIST.EXE under DOSBox (imgmount) and
 by the host program (the images as its drives) give the same bytes, CR LF
-read as LF, but for the quirks of DOSBox's FAT driver.
+read as LF: DIRLIST.EXE mends what DOSBox's FAT driver hands back
+otherwise than DOS (NOEXT., a stored 0x05) before it lists it.
 
 Drive A: is a FAT12 floppy with every attribute, a label, a name without
 extension, code-page names and a tree three folders deep; B: a floppy
@@ -8,7 +9,6 @@ holding one name stored with a first byte of 0x05; D: a partitioned FAT16
 disk of 2 KB clusters. All runs go to one DOSBox session (setUpModule)."""
 
 import os
-import re
 import subprocess
 import sys
 import unittest
@@ -39,8 +39,7 @@ def make_images(folder):
     # No hidden folder: DOSBox finds nothing inside one on an image.
     images["A"] = floppy
 
-    # Alone in its root, so that it sorts alike wherever DOSBox's quirk
-    # puts it.
+    # The stored 0x05 of a first byte 0xE5, which no tool writes.
     e5 = Image.floppy(os.path.join(folder, "b.img"))
     e5.put("XNAME.TXT", 60, (1997, 7, 7, 7, 7, 6))
     e5.rename("XNAME.TXT", b"\x05\x40NAME.TXT")
@@ -77,19 +76,6 @@ def tearDownModule():
         session.close()
 
 
-def allow_dosbox_quirks(text):
-    """DIRLIST.EXE's listing as it would be from DOS itself. DOSBox's FAT
-    driver gives a file name without extension a trailing dot (NOEXT.)
-    and passes a stored first byte of 0x05 on as it is, where DOS gives
-    NOEXT and 0xE5; DIRLIST.EXE takes its find results as they come, so
-    both reach its output. Both are undone here: a dot that ends a name
-    (not "." or "..") at the end of a line or before the blanks of a
-    column, and every 0x05 byte, which no other listing byte can be."""
-    text = re.sub(r"(?<=[^ .\n\\])\.(?=\n)", "", text)
-    text = re.sub(r"(?<=[^ .\n\\])\.(?= )", " ", text)
-    return text.replace("\x05", "\xe5")
-
-
 class SameBytesAsDos(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -113,7 +99,7 @@ class SameBytesAsDos(unittest.TestCase):
             with self.subTest(drive=letter, option=option):
                 self.assertEqual(dos.status, 0)
                 self.assertNotEqual(dos.output, b"")
-                self.assertEqual(self.host_listing(letter, option), allow_dosbox_quirks(dos.text))
+                self.assertEqual(self.host_listing(letter, option), dos.text)
 
 
 if __name__ == "__main__":
