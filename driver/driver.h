@@ -7,7 +7,8 @@
 #include "platform/path.h"
 #include "table/options.h"
 
-// The width by the terminal description's "co", else "COLUMN", else 80.
+// The width of standard output's window, else the terminal description's
+// "co", else "COLUMN", else 80.
 uint16_t FindTerminalColumns();
 
 ListOptions* NewListOptions();

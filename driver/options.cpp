@@ -23,9 +23,11 @@ static uint16_t ParseColumnCount(const char* text)
 
 uint16_t FindTerminalColumns()
 {
-    uint16_t columns = 0;
+    // A window that reports its width has that many columns, whatever
+    // terminal TERM names.
+    uint16_t columns = GetWindowColumns();
     const char* terminal = getenv("TERM");
-    if (terminal != nullptr && tgetent(nullptr, terminal) > 0) {
+    if (columns == 0 && terminal != nullptr && tgetent(nullptr, terminal) > 0) {
         int count = tgetnum("co");
         if (count != 0 && count != -1)
             columns = static_cast<uint16_t>(count);

@@ -90,6 +90,11 @@ int GetDiskFreeSpace(uint8_t drive, DriveInfo* info);
 // Whether standard output is a character device (console, NUL, printer).
 bool IsOutputTerminal();
 
+// The width of the window standard output shows, when it is a terminal
+// whose system reports one; 0 otherwise (always on DOS, whose console
+// has no window of its own).
+uint16_t GetWindowColumns();
+
 // The current drive, as its DriveNumber.
 uint8_t GetCurrentDrive();
 

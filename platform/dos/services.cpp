@@ -155,6 +155,11 @@ bool IsOutputTerminal()
     return !failed && (information & 0x80) != 0;
 }
 
+uint16_t GetWindowColumns()
+{
+    return 0;
+}
+
 uint8_t GetCurrentDrive()
 {
     uint16_t result;

@@ -1,6 +1,7 @@
 // The drive map: which host folder each drive letter stands for, the
 // current drive and directories, disk geometry and the terminal test.
 #include <limits.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -118,8 +119,9 @@ using namespace host_drive;
 void StartPlatform(int* argumentCount, char*** argumentVector)
 {
     StartCodePage(argumentCount, argumentVector);
-    // The width comes from the terminal's description, as on DOS, not
-    // from the window size or COLUMNS that the library would put first.
+    // A description's width is its own "co": the library is not to put
+    // the window size or COLUMNS in its place (the lister asks the window
+    // itself, first).
     use_env(false);
     // A listing into a file or a pipe goes out in large blocks rather than
     // in the stream's default few kilobytes; a terminal keeps its lines.
@@ -210,5 +212,12 @@ int GetDiskFreeSpace(uint8_t drive, DriveInfo* info)
 
 bool IsOutputTerminal()
 {
-    return isatty(STDOUT_FILENO) != 0;
+    struct stat status;
+    return fstat(STDOUT_FILENO, &status) == 0 && S_ISCHR(status.st_mode);
+}
+
+uint16_t GetWindowColumns()
+{
+    struct winsize window;
+    return ioctl(STDOUT_FILENO, TIOCGWINSZ, &window) == 0 ? window.ws_col : 0;
 }

@@ -44,6 +44,7 @@ uint32_t nextSearch = 1;
 size_t mostSearches = 0;
 int diskFreeCalls = 0;
 bool outputTerminal = false;
+uint16_t windowColumns = 0;
 
 char Upper(char c)
 {
@@ -139,11 +140,17 @@ void Reset()
     mostSearches = 0;
     diskFreeCalls = 0;
     outputTerminal = false;
+    windowColumns = 0;
 }
 
 void SetOutputTerminal(bool terminal)
 {
     outputTerminal = terminal;
+}
+
+void SetWindowColumns(uint16_t columns)
+{
+    windowColumns = columns;
 }
 
 void AddDrive(char letter, uint16_t sectorsPerCluster, uint16_t bytesPerSector)
@@ -283,6 +290,11 @@ int GetDiskFreeSpace(uint8_t drive, DriveInfo* info)
 bool IsOutputTerminal()
 {
     return memory_drive::outputTerminal;
+}
+
+uint16_t GetWindowColumns()
+{
+    return memory_drive::windowColumns;
 }
 
 uint8_t GetCurrentDrive()

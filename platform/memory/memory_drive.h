@@ -40,6 +40,9 @@ void SetCurrentDirectory(const char* path);
 // Whether standard output counts as a terminal (it does not after Reset).
 void SetOutputTerminal(bool terminal);
 
+// The width of the window standard output reports (0, none, after Reset).
+void SetWindowColumns(uint16_t columns);
+
 // Searches begun and not yet run to their end, now and at the most.
 int OpenSearches();
 int MostOpenSearches();

@@ -80,17 +80,24 @@ class Listing(FixtureTest):
         one = run_on_terminal(["-1"], drive_c=self.root, cwd=self.work)
         self.assertEqual(one.text.split("\n")[0], "longfi~1.tex")
 
-    def test_width_from_the_terminal_description(self):
+    def test_width_from_the_window_then_the_terminal_description(self):
         terminfo = os.environ.get("TEST_TERMINFO_DIR")
         if not terminfo:
             self.skipTest("no compiled terminal descriptions")
-        for term, column, width in [("dirlist132", "40", 132), ("dirlistnocols", "40", 40),
-                                    ("nosuchterminal", "100", 100)]:
-            env = {"TERMINFO": terminfo, "TERM": term, "COLUMN": column}
-            for result in [run(["-Cx"], drive_c=self.root, cwd=self.work, env=env),
-                           run_on_terminal(["-Cx"], drive_c=self.root, cwd=self.work, env=env, columns=50)]:
-                first = result.text.splitlines()[0]
-                self.assertEqual(len(first.split()), min(6, width // 14), (term, first))
+        # (TERM, COLUMN, the window's columns (None: no terminal, 0: a
+        # window that reports none), names on the first line of -Cx)
+        cases = [("dirlist132", "40", None, 6), ("dirlistnocols", "40", None, 2), ("nosuchterminal", "100", None, 6),
+                 ("dirlist132", "100", 40, 2), ("dirlistnocols", "100", 50, 3), (None, "100", 40, 2),
+                 ("dirlist132", "40", 0, 6), ("dirlistnocols", "40", 0, 2), (None, None, 0, 5)]
+        for term, column, window, per_line in cases:
+            env = {"TERMINFO": terminfo}
+            env.update({name: value for name, value in (("TERM", term), ("COLUMN", column)) if value is not None})
+            if window is None:
+                result = run(["-Cx"], drive_c=self.root, cwd=self.work, env=env)
+            else:
+                result = run_on_terminal(["-Cx"], drive_c=self.root, cwd=self.work, env=env, columns=window)
+            first = result.text.splitlines()[0]
+            self.assertEqual(len(first.split()), per_line, (term, column, window, first))
 
     def test_recursive(self):
         self.assertEqual(self.list("-R"),

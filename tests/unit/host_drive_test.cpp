@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <iconv.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -844,27 +845,58 @@ TEST_F(HostDrive, DiskGeometryComesFromTheDriveFileSystem)
     EXPECT_EQ(current.totalClusters, c.totalClusters);
 }
 
-TEST_F(HostDrive, TheTerminalTestAsksStandardOutput)
+// What the terminal test and the window width say of standard output
+// while it is the given descriptor.
+struct OutputView {
+    bool terminal;
+    uint16_t columns;
+};
+
+OutputView ViewOutputAs(int descriptor)
 {
-    Start({{'C', ""}});
     fflush(stdout);
     int saved = dup(STDOUT_FILENO);
+    dup2(descriptor, STDOUT_FILENO);
+    OutputView view = {IsOutputTerminal(), GetWindowColumns()};
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    return view;
+}
+
+TEST_F(HostDrive, AnyCharacterDeviceIsATerminalAndAWindowGivesItsWidth)
+{
+    Start({{'C', ""}});
     int terminal = posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_GE(terminal, 0);
     ASSERT_EQ(grantpt(terminal), 0);
     ASSERT_EQ(unlockpt(terminal), 0);
     int device = open(ptsname(terminal), O_RDWR | O_NOCTTY);
     ASSERT_GE(device, 0);
-    dup2(device, STDOUT_FILENO);
-    bool onTerminal = IsOutputTerminal();
+    for (uint16_t columns : {40, 132, 0}) {
+        struct winsize window = {};
+        window.ws_row = 24;
+        window.ws_col = columns;
+        ASSERT_EQ(ioctl(device, TIOCSWINSZ, &window), 0);
+        OutputView view = ViewOutputAs(device);
+        EXPECT_TRUE(view.terminal);
+        EXPECT_EQ(view.columns, columns);
+    }
     int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDOUT_FILENO);
-    bool onFile = IsOutputTerminal();
-    dup2(saved, STDOUT_FILENO);
-    for (int fd : {saved, terminal, device, null})
+    File("file");
+    int file = open(Path("file").c_str(), O_WRONLY);
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    OutputView onNull = ViewOutputAs(null);
+    OutputView onFile = ViewOutputAs(file);
+    OutputView onPipe = ViewOutputAs(pipeEnds[1]);
+    for (int fd : {terminal, device, null, file, pipeEnds[0], pipeEnds[1]})
         close(fd);
-    EXPECT_TRUE(onTerminal);
-    EXPECT_FALSE(onFile);
+    EXPECT_TRUE(onNull.terminal);  // a character device, as NUL is on DOS
+    EXPECT_EQ(onNull.columns, 0);
+    EXPECT_FALSE(onFile.terminal);
+    EXPECT_EQ(onFile.columns, 0);
+    EXPECT_FALSE(onPipe.terminal);
+    EXPECT_EQ(onPipe.columns, 0);
 }
 
 // ---- Japanese names ---------------------------------------------------------

@@ -120,14 +120,17 @@ TEST_F(OptionScan, UnknownLetterPrintsUsageAndEnds)
 }
 
 // The width FindTerminalColumns gives in a fresh process with only the
-// given environment of its own, standard output not a terminal; other is
-// one more variable, NAME=VALUE, or null.
-uint16_t WidthWith(const char* term, const char* column, const char* other)
+// given environment of its own, standard output not a terminal, and a
+// window of the given width (0: none); other is one more variable,
+// NAME=VALUE, or null.
+uint16_t WidthWith(const char* term, const char* column, const char* other, uint16_t window)
 {
     std::string path = ::testing::TempDir() + "width.txt";
     EXPECT_EXIT(
         {
             RedirectStandardOutput("/dev/null");
+            md::Reset();
+            md::SetWindowColumns(window);
             use_env(false);
             unsetenv("COLUMNS");
             unsetenv("LINES");
@@ -149,6 +152,7 @@ struct WidthCase {
     const char* column;
     uint16_t width;
     const char* other = nullptr;
+    uint16_t window = 0;
 };
 
 TEST(TerminalWidth, Rule)
@@ -171,11 +175,17 @@ TEST(TerminalWidth, Rule)
         {nullptr, "65536", 80},
         {nullptr, "99999999999", static_cast<uint16_t>(99999999999ull % 65536)},
         {nullptr, nullptr, 80, "column=100"},  // the name's case counts
+        // A window that reports its width comes before everything else.
+        {"dirlist132", "100", 40, nullptr, 40},
+        {"dirlistnocols", "100", 40, nullptr, 40},
+        {"nosuchterminal", "100", 300, nullptr, 300},
+        {nullptr, "100", 40, nullptr, 40},
+        {nullptr, nullptr, 1, nullptr, 1},
     };
     for (const WidthCase& c : cases)
-        EXPECT_EQ(WidthWith(c.term, c.column, c.other), c.width)
+        EXPECT_EQ(WidthWith(c.term, c.column, c.other, c.window), c.width)
             << "TERM=" << (c.term ? c.term : "(unset)") << " COLUMN=" << (c.column ? c.column : "(unset)")
-            << " " << (c.other ? c.other : "");
+            << " " << (c.other ? c.other : "") << " window " << c.window;
 }
 
 struct NormalCase {
