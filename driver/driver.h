@@ -36,6 +36,11 @@ extern char ArgumentBuffer[PathLimit];
 bool NormalizeArgument(int index, char** argumentVector);
 ListOptions* ListDefaultPattern(ListOptions* options);
 
+// The exit status of a run that ran to its end: 0 for a complete listing,
+// 2 when standard output could not be written in full or a read missed
+// entries the drive could not read. Flushes standard output.
+int ListingStatus();
+
 // The walk over the path arguments from index first on.
 ListOptions* WalkArguments(ListOptions* options, char** argumentVector, int argumentCount, int first);
 

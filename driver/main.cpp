@@ -15,6 +15,5 @@ int main(int argumentCount, char** argumentVector)
         }
         FreeListOptions(options);
     }
-    // A listing that could not be written in full is no success.
-    return fflush(stdout) == 0 && !ferror(stdout) ? 0 : 2;
+    return ListingStatus();
 }

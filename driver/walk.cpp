@@ -1,6 +1,7 @@
 #include "driver/driver.h"
 
 #include "order/sort.h"
+#include "platform/platform.h"
 #include "table/reading.h"
 #include "tree/tree.h"
 
@@ -58,7 +59,9 @@ static FileTable* ReadArgument(int index, char** argumentVector, const ListOptio
 static void ListTree(FileTable* table, ListOptions* options)
 {
     SortFileTable(table, options);
+    SetTreeReading(true);
     CreateFileTableChain(table, options);
+    SetTreeReading(false);
     PrintFileTableChain(table, options);
 }
 

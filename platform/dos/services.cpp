@@ -129,6 +129,14 @@ int FindNext(FindRecord* record)
     return 0;
 }
 
+// DOS reads every folder it lists, and lists every folder it can name.
+void SetTreeReading(bool) {}
+
+bool EntriesWereMissed()
+{
+    return false;
+}
+
 int GetDiskFreeSpace(uint8_t drive, DriveInfo* info)
 {
     if (drive >= DriveNumbers)

@@ -130,6 +130,7 @@ void StartPlatform(int* argumentCount, char*** argumentVector)
         setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
     ResetSearches();
     ClearNameTables();
+    ForgetMissedEntries();
     for (int i = 0; i < 26; ++i) {
         Drive& drive = drives[i];
         drive = Drive();

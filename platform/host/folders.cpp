@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <unordered_map>
@@ -22,6 +23,7 @@ std::vector<NameTable*> pinnedTables;
 uint64_t clock = 0;
 size_t cachedNames = 0;  // in all the cache's tables
 size_t tableReads = 0;
+bool entriesMissed = false;
 
 // Whether a table should leave the cache before another. The recursive
 // listing reads all subfolders of a folder, then walks down into each in
@@ -99,15 +101,10 @@ void Pin(NameTable* table)
 
 }  // namespace
 
-void ReadNameTable(DIR* folder, NameTable* table, struct stat* folderStatus)
+bool ReadNameTable(DIR* folder, const struct stat& folderStatus, NameTable* table)
 {
-    struct stat status;
-    if (folderStatus == nullptr)
-        folderStatus = &status;
-    if (fstat(dirfd(folder), folderStatus) != 0)
-        memset(folderStatus, 0, sizeof *folderStatus);
-    table->device = folderStatus->st_dev;
-    table->inode = folderStatus->st_ino;
+    table->device = folderStatus.st_dev;
+    table->inode = folderStatus.st_ino;
     table->names.clear();
     table->slots.clear();
     // A folder's size bounds the bytes of its names on the common file
@@ -115,21 +112,41 @@ void ReadNameTable(DIR* folder, NameTable* table, struct stat* folderStatus)
     // folder, room made at once is filled without moving the names read so
     // far, and pages of it never filled are never touched; small folders,
     // whose tables the cache keeps, grow as they are read.
-    if (folderStatus->st_size >= 65536) {
-        size_t hint = std::min<size_t>(static_cast<size_t>(folderStatus->st_size), size_t{64} << 20);
+    if (folderStatus.st_size >= 65536) {
+        size_t hint = std::min<size_t>(static_cast<size_t>(folderStatus.st_size), size_t{64} << 20);
         table->names.reserve(hint);
         table->slots.reserve(hint / 16);
     }
     table->mayHoldFolders = false;
-    while (struct dirent* entry = readdir(folder)) {
+    for (;;) {
+        errno = 0;
+        struct dirent* entry = readdir(folder);
+        if (entry == nullptr)
+            break;
         const char* name = entry->d_name;
         if (IsDotName(name))
             continue;
-        if (entry->d_type == DT_DIR || entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN)
+        bool mayBeLink = entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN;
+        if (entry->d_type == DT_DIR || mayBeLink)
             table->mayHoldFolders = true;
         AddName(table, name, strlen(name));
+        table->slots.back().mayBeLink = mayBeLink;
+    }
+    // The stream ends without an error; a failure part of the way is a
+    // folder that could not be read, never a shorter one.
+    if (errno != 0) {
+        EndIfOutOfMemory();
+        table->names.clear();
+        table->slots.clear();
+        return false;
     }
     AssignShortNames(table);
+    return true;
+}
+
+bool NamesNoFolder(int error)
+{
+    return error == ENOENT || error == ENOTDIR || error == ELOOP;
 }
 
 NameTable* GetNameTable(const std::string& hostPath)
@@ -140,13 +157,26 @@ NameTable* GetNameTable(const std::string& hostPath)
         return found->second.get();
     }
     DIR* folder = opendir(hostPath.c_str());
-    if (folder == nullptr)
+    struct stat status;
+    if (folder != nullptr && fstat(dirfd(folder), &status) != 0) {
+        closedir(folder);
+        folder = nullptr;
+    }
+    if (folder == nullptr) {
+        EndIfOutOfMemory();
+        if (!NamesNoFolder(errno))
+            MarkEntriesMissed();
         return nullptr;
+    }
     ++tableReads;
     auto table = std::make_unique<NameTable>();
     table->hostPath = hostPath;
-    ReadNameTable(folder, table.get(), nullptr);
+    bool read = ReadNameTable(folder, status, table.get());
     closedir(folder);
+    if (!read) {
+        MarkEntriesMissed();
+        return nullptr;
+    }
     table->depth = Depth(hostPath);
     NameTable* held = table.get();
     cachedNames += held->slots.size();
@@ -182,6 +212,16 @@ void ClearNameTables()
     pinnedTables.clear();
     clock = 0;
     tableReads = 0;
+}
+
+void MarkEntriesMissed()
+{
+    entriesMissed = true;
+}
+
+void ForgetMissedEntries()
+{
+    entriesMissed = false;
 }
 
 bool IsOnWalkedPath(dev_t device, ino_t inode)
@@ -221,7 +261,7 @@ static bool IsDottedName(const std::string& component)
     return component.size() > 1 && component.back() == '.' && component != "..";
 }
 
-bool ResolveFolder(const char* dosFolder, std::string* hostPath, bool* isRoot)
+bool ResolveFolder(const char* dosFolder, std::string* hostPath, bool* isRoot, bool* throughLink)
 {
     unsigned char letter = UpperCaseLetter(static_cast<unsigned char>(dosFolder[0]));
     if (letter < 'A' || letter > 'Z' || dosFolder[1] != ':' || dosFolder[2] != '\\')
@@ -231,6 +271,7 @@ bool ResolveFolder(const char* dosFolder, std::string* hostPath, bool* isRoot)
         return false;
     *hostPath = *root;
     *isRoot = true;
+    *throughLink = false;
 
     BeginPathWalk();
     static std::string component;
@@ -271,6 +312,7 @@ bool ResolveFolder(const char* dosFolder, std::string* hostPath, bool* isRoot)
         }
         AppendHostName(hostPath, table->HostName(static_cast<size_t>(slot)));
         *isRoot = false;
+        *throughLink = *throughLink || table->slots[static_cast<size_t>(slot)].mayBeLink;
     }
     TrimCache();
     return found;
@@ -307,3 +349,8 @@ bool HostToDosPath(const std::string& root, const std::string& relative, std::st
 }
 
 }  // namespace host_drive
+
+bool EntriesWereMissed()
+{
+    return host_drive::entriesMissed;
+}

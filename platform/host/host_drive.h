@@ -99,7 +99,8 @@ bool IsValidShortName(const char* name);
 struct NameSlot {
     uint32_t nameOffset;
     char shortName[ShortNameSize];
-    bool ascii;  // the host name is ASCII: its own code-page form
+    bool ascii;      // the host name is ASCII: its own code-page form
+    bool mayBeLink;  // the folder gave it as a symbolic link, or gave no type
 };
 
 // A bucket of an open hash over texts: the text's hash, and its index + 1,
@@ -147,14 +148,20 @@ long FindShortName(const NameTable& table, const char* component);
 // The slot whose host name is exactly this one, or -1.
 long FindHostName(const NameTable& table, const char* hostName);
 
-// Reads the names of an open host folder into a table (one pass of the
-// directory stream, "." and ".." left out) and assigns their short names.
-// The folder's own status goes to folderStatus unless it is null.
-void ReadNameTable(DIR* folder, NameTable* table, struct stat* folderStatus);
+// Reads the names of an open host folder, whose status is given, into a
+// table (one pass of the directory stream, "." and ".." left out) and
+// assigns their short names. False, the table empty, when the stream
+// failed before its end.
+bool ReadNameTable(DIR* folder, const struct stat& folderStatus, NameTable* table);
+
+// Whether opendir failed because the path names no folder (nothing there,
+// a file, a dangling link) rather than one that cannot be read.
+bool NamesNoFolder(int error);
 
 // The table of a host folder, from the cache or read into it, for a path
 // walk: it is pinned, and stays cached while it lies on the path walked
-// last, however large. Null when the folder cannot be read.
+// last, however large. Null when the folder cannot be read (the entries
+// then count as missed) or is none.
 NameTable* GetNameTable(const std::string& hostPath);
 
 // The cache holds the tables of the folders on the path walked last, so a
@@ -187,14 +194,31 @@ size_t NameTableReads();
 const std::string* DriveRoot(uint8_t drive);
 
 // The host folder of a full DOS folder path (C:\DIR\SUB), resolved a
-// component at a time by short name or exact host name. False when a
+// component at a time by short name or exact host name; throughLink tells
+// whether a component may have been a symbolic link. False when a
 // component names nothing or the drive is not mapped.
-bool ResolveFolder(const char* dosFolder, std::string* hostPath, bool* isRoot);
+bool ResolveFolder(const char* dosFolder, std::string* hostPath, bool* isRoot, bool* throughLink);
 
 // The DOS form (short names joined by '\', no leading or trailing one) of
 // a host path relative to a drive's root folder ("a/b", "" for the root).
 // False when a folder on the way cannot be read.
 bool HostToDosPath(const std::string& root, const std::string& relative, std::string* dosPath);
+
+// ---- Failures -------------------------------------------------------------
+
+// Ends the program with the allocation wrappers' out-of-memory text, the
+// output produced so far written out.
+[[noreturn]] void OutOfMemory();
+
+// The same when the call that has just failed did so for want of memory.
+void EndIfOutOfMemory();
+
+// Notes that a read could not see everything it should have: a folder that
+// could not be read, an entry whose status could not be had.
+void MarkEntriesMissed();
+
+// Forgets that any were, for a new start.
+void ForgetMissedEntries();
 
 // ---- Searches -------------------------------------------------------------
 

@@ -41,6 +41,9 @@ struct Search {
 Search searches[SearchSlots];
 uint32_t lastSearchId = 0;
 
+// Whether the searches now read the folders of one recursive tree.
+bool treeReading = false;
+
 // What the search record's state holds: the slot and the search's id, so
 // that a record of an ended search is never mistaken for a live one.
 struct SearchKey {
@@ -253,9 +256,9 @@ bool LeadsBack(const struct stat& status, const NameTable& folder)
 
 // The status of an entry, links followed. A link that leads nowhere, or
 // back to a folder on its own path, is described by itself, as neither
-// file nor folder. An entry that cannot be asked about at all (in a folder
-// that may be read but not searched) shows as a bare system entry. False
-// when the entry has gone.
+// file nor folder. An entry whose status cannot be had at all (in a folder
+// that may be read but not searched) shows as a bare system entry, and is
+// an entry missed. False when the entry has gone.
 bool DescribeEntry(int folder, const char* hostName, const NameTable& table, Match* match)
 {
     struct stat status;
@@ -265,19 +268,20 @@ bool DescribeEntry(int folder, const char* hostName, const NameTable& table, Mat
             Describe(status, hidden, match);
             return true;
         }
-        if (fstatat(folder, hostName, &status, AT_SYMLINK_NOFOLLOW) != 0)
-            return false;
-        Describe(status, hidden, match);
-        if (match->attribute & AttributeDirectory)
-            match->attribute = static_cast<uint8_t>((match->attribute & ~AttributeDirectory) | AttributeSystem);
-        return true;
-    }
-    if ((errno == ENOENT || errno == ELOOP) && fstatat(folder, hostName, &status, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (fstatat(folder, hostName, &status, AT_SYMLINK_NOFOLLOW) == 0) {
+            Describe(status, hidden, match);
+            if (match->attribute & AttributeDirectory)
+                match->attribute = static_cast<uint8_t>((match->attribute & ~AttributeDirectory) | AttributeSystem);
+            return true;
+        }
+    } else if ((errno == ENOENT || errno == ELOOP) && fstatat(folder, hostName, &status, AT_SYMLINK_NOFOLLOW) == 0) {
         Describe(status, hidden, match);
         return true;
     }
     if (errno == ENOENT)
         return false;
+    EndIfOutOfMemory();
+    MarkEntriesMissed();
     match->attribute = static_cast<uint8_t>(AttributeSystem | (hidden ? AttributeHidden : 0));
     match->size = 0;
     match->date = EarliestDate;
@@ -324,6 +328,7 @@ void EndSearch(Search* search)
 
 void ResetSearches()
 {
+    treeReading = false;
     ForgetDayStarts();
     for (auto& search : searches)
         EndSearch(&search);
@@ -342,14 +347,31 @@ int FindFirst(const char* pattern, uint16_t attributeMask, FindRecord* record)
     static char component[PathLimit];
     static std::string hostPath;
     static std::string hostComponent;
+    if (!SplitSearchPattern(pattern, folderPath, sizeof folderPath, component, sizeof component))
+        return DosPathNotFound;
     bool isRoot = false;
-    if (!SplitSearchPattern(pattern, folderPath, sizeof folderPath, component, sizeof component)
-        || !ResolveFolder(folderPath, &hostPath, &isRoot))
-        return DosPathNotFound;
-    DIR* folder = opendir(hostPath.c_str());
-    if (folder == nullptr)
-        return DosPathNotFound;
-    int descriptor = dirfd(folder);
+    bool throughLink = false;
+    bool resolved = ResolveFolder(folderPath, &hostPath, &isRoot, &throughLink);
+    struct stat status;
+    DIR* folder = resolved ? opendir(hostPath.c_str()) : nullptr;
+    if (folder != nullptr && fstat(dirfd(folder), &status) != 0) {
+        closedir(folder);
+        folder = nullptr;
+    }
+    if (folder == nullptr) {
+        if (resolved)
+            EndIfOutOfMemory();
+        // A path that names no folder matches nothing. But a folder of a
+        // tree was listed as one a moment ago: one not found now has gone
+        // since, and reads, as one that cannot be opened does, as a folder
+        // with nothing in it.
+        if ((!resolved || NamesNoFolder(errno)) && !treeReading)
+            return DosPathNotFound;
+        MarkEntriesMissed();
+        if (!resolved || stat(hostPath.c_str(), &status) != 0)
+            memset(&status, 0, sizeof status);
+    }
+    int descriptor = folder != nullptr ? dirfd(folder) : -1;
 
     SearchKey key;
     Search* search = NewSearch(&key);
@@ -358,8 +380,14 @@ int FindFirst(const char* pattern, uint16_t attributeMask, FindRecord* record)
     static std::unique_ptr<NameTable> spare;
     std::unique_ptr<NameTable> table = spare ? std::move(spare) : std::make_unique<NameTable>();
     table->hostPath = hostPath;
-    struct stat status;
-    ReadNameTable(folder, table.get(), &status);
+    bool listed = folder != nullptr && ReadNameTable(folder, status, table.get());
+    if (!listed) {
+        if (folder != nullptr)
+            MarkEntriesMissed();
+        table->names.clear();
+        table->slots.clear();
+        table->mayHoldFolders = false;
+    }
     search->matches.reserve(table->slots.size() + 2);
     MakeRoomForDays(table->slots.size() + 1);
 
@@ -393,7 +421,8 @@ int FindFirst(const char* pattern, uint16_t attributeMask, FindRecord* record)
         memcpy(match.name, shortName, sizeof match.name);
         search->matches.push_back(match);
     }
-    closedir(folder);
+    if (folder != nullptr)
+        closedir(folder);
     if (table->mayHoldFolders)
         CacheNameTable(std::move(table));
     else
@@ -407,6 +436,11 @@ int FindFirst(const char* pattern, uint16_t attributeMask, FindRecord* record)
     search->next = 1;
     memcpy(record->searchState, &key, sizeof key);
     return 0;
+}
+
+void SetTreeReading(bool reading)
+{
+    treeReading = reading;
 }
 
 int FindNext(FindRecord* record)

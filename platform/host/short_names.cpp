@@ -135,6 +135,7 @@ void AddName(NameTable* table, const char* hostName, size_t length)
     slot.nameOffset = static_cast<uint32_t>(table->names.size());
     slot.shortName[0] = 0;
     slot.ascii = AsciiLength(reinterpret_cast<const unsigned char*>(hostName), length) == length;
+    slot.mayBeLink = false;
     table->slots.push_back(slot);
     table->names.insert(table->names.end(), hostName, hostName + length);
     table->names.push_back(0);

@@ -45,6 +45,10 @@ size_t mostSearches = 0;
 int diskFreeCalls = 0;
 bool outputTerminal = false;
 uint16_t windowColumns = 0;
+bool entriesMissed = false;
+bool readingTree = false;
+int treesRead = 0;
+int treeSearches = 0;
 
 char Upper(char c)
 {
@@ -141,6 +145,25 @@ void Reset()
     diskFreeCalls = 0;
     outputTerminal = false;
     windowColumns = 0;
+    entriesMissed = false;
+    readingTree = false;
+    treesRead = 0;
+    treeSearches = 0;
+}
+
+void SetEntriesMissed(bool missed)
+{
+    entriesMissed = missed;
+}
+
+int TreeSearches()
+{
+    return treeSearches;
+}
+
+int TreesRead()
+{
+    return treesRead;
 }
 
 void SetOutputTerminal(bool terminal)
@@ -224,6 +247,8 @@ int FindFirst(const char* pattern, uint16_t attributeMask, FindRecord* record)
 {
     char folderPath[PathLimit];
     char component[PathLimit];
+    if (readingTree)
+        ++treeSearches;
     if (!SplitSearchPattern(pattern, folderPath, sizeof folderPath, component, sizeof component))
         return DosPathNotFound;
     Node* folder = FindFolder(folderPath);
@@ -272,6 +297,18 @@ int FindNext(FindRecord* record)
     }
     Fill(record, search.matches[search.next++]);
     return 0;
+}
+
+void SetTreeReading(bool reading)
+{
+    if (reading && !memory_drive::readingTree)
+        ++memory_drive::treesRead;
+    memory_drive::readingTree = reading;
+}
+
+bool EntriesWereMissed()
+{
+    return memory_drive::entriesMissed;
 }
 
 int GetDiskFreeSpace(uint8_t drive, DriveInfo* info)

@@ -43,6 +43,15 @@ void SetOutputTerminal(bool terminal);
 // The width of the window standard output reports (0, none, after Reset).
 void SetWindowColumns(uint16_t columns);
 
+// Whether a read missed entries, as a host folder that cannot be read
+// does (not after Reset).
+void SetEntriesMissed(bool missed);
+
+// How often the reads of a tree began, and how many searches were begun
+// while they went on.
+int TreesRead();
+int TreeSearches();
+
 // Searches begun and not yet run to their end, now and at the most.
 int OpenSearches();
 int MostOpenSearches();

@@ -270,25 +270,45 @@ class ManyEntries(unittest.TestCase):
 
 
 class Unreadable(HostileCase):
-    TREE = {"b.txt": 0, "locked": {"in.txt": 0}, "sub": {"inner.txt": 0}}
+    """Folders an ordinary user cannot read: they read as empty folders, and
+    a run that met one ends with status 2."""
+
+    TREE = {"b.txt": 0, "locked": {"in.txt": 0, "deeper": {}}, "sub": {"inner.txt": 0}, "noscan": {"x.txt": 0}}
 
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
         os.chmod(os.path.join(cls.folder, "locked"), 0)
+        os.chmod(os.path.join(cls.folder, "noscan"), 0o444)  # its names, but not their status
 
-    def test_folder_that_cannot_be_opened(self):
+    def test_folders_that_cannot_be_read(self):
+        whole_tree = (b"\nc:\\ :\nb.txt\nlocked\nnoscan\nsub\n\nc:\\locked\\ :\n"
+                      b"\nc:\\noscan\\ :\n\nc:\\sub\\ :\ninner.txt\n")
         self.table(
             [
-                (["locked"], b""),
-                (["locked", "b.txt"], b"b.txt\n"),
-                (["locked\\in.txt"], b""),
-                (["-R", "sub", "locked"], b"\nc:\\sub\\ :\ninner.txt\n"),
-                (["-R"], b"", TREE_FAILED, 1),
-                (["-R", "sub", "."], b"\nc:\\sub\\ :\ninner.txt\n", TREE_FAILED, 1),
+                (["locked"], b"", b"", 2),
+                (["-a", "locked"], b".\n..\n", b"", 2),
+                (["locked", "b.txt"], b"b.txt\n", b"", 2),
+                (["locked\\in.txt"], b"", b"", 2),
+                (["locked\\deeper\\x"], b"", b"", 2),  # a folder on the way that cannot be read
+                (["-R", "sub", "locked"], b"\nc:\\sub\\ :\ninner.txt\n\nc:\\locked\\ :\n", b"", 2),
+                (["-R"], whole_tree, b"", 2),
+                (["-Ra"], whole_tree.replace(b" :\n", b" :\n.\n..\n").replace(b"c:\\ :\n.\n..\n", b"c:\\ :\n")
+                 .replace(b"noscan\\ :\n.\n..\n", b"noscan\\ :\n.\n..\nx.txt\n"), b"", 2),
+                # Entries whose status cannot be had are bare system entries.
+                (["-la", "noscan\\x.txt"], b"total 0\n--s-w       0 Jan  1 1980 00:00 x.txt\n", b"", 2),
+                (["noscan"], b"", b"", 2),
+                # Runs that meet none of them, and paths that name nothing.
+                (["-R", "sub"], b"\nc:\\sub\\ :\ninner.txt\n"),
+                (["nomatch", "b.txt\\x", "sub\\nomatch\\x"], b""),
             ],
             prefix=AS_NOBODY,
         )
+
+    def test_drive_root_that_cannot_be_read(self):
+        locked = {"DIRLIST_DRIVE_D": os.path.join(self.folder, "locked")}
+        self.table([(["d:"], b"", b"", 2), (["-R", "d:\\"], b"", b"", 2), (["d:\\in.txt"], b"", b"", 2)],
+                   prefix=AS_NOBODY, env=locked)
 
 
 class HostEntries(HostileCase):

@@ -497,6 +497,35 @@ TEST_F(HostDrive, ALinkBackToAFolderOnItsOwnPathIsNoFolder)
     EXPECT_EQ(Entry(up, "B")->attribute, 0x04);
 }
 
+TEST_F(HostDrive, AFolderOfATreeThatHasGoneReadsAsEmptyAndMissesEntries)
+{
+    Folder("gone");
+    Folder("nowfile");
+    Folder("outer/inner");
+    Start({{'C', ""}});
+    ASSERT_EQ(Names(List("C:\\OUTER\\*.*", 0x10)), (std::vector<std::string>{".", "..", "INNER"}));
+    fs::remove(Path("gone"));
+    fs::remove(Path("nowfile"));
+    File("nowfile");
+    fs::remove_all(Path("outer"));
+
+    // Typed, such paths name nothing, and nothing was missed.
+    for (const char* pattern : {"C:\\GONE\\*.*", "C:\\NOWFILE\\*.*", "C:\\OUTER\\INNER\\*.*"})
+        EXPECT_EQ(List(pattern, 0x10).size(), 0u) << pattern;
+    EXPECT_FALSE(EntriesWereMissed());
+
+    // A tree listed them as folders a moment ago: they read as empty ones,
+    // dated as early as DOS can when they have no status left.
+    SetTreeReading(true);
+    for (const char* pattern : {"C:\\GONE\\*.*", "C:\\NOWFILE\\*.*", "C:\\OUTER\\INNER\\*.*"})
+        EXPECT_EQ(Names(List(pattern, 0x10)), (std::vector<std::string>{".", ".."})) << pattern;
+    EXPECT_EQ(List("C:\\GONE\\*.*", 0x10)[0].date, PackDate(1980, 1, 1));
+    SetTreeReading(false);
+    EXPECT_TRUE(EntriesWereMissed());
+    Start({{'C', ""}});
+    EXPECT_FALSE(EntriesWereMissed());  // a new start forgets
+}
+
 TEST_F(HostDrive, TheMaskLetsHiddenSystemAndFoldersThroughOnlyWhenAsked)
 {
     Folder("sub");

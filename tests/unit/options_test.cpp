@@ -293,4 +293,45 @@ TEST_F(Walk, DirectoryTextsCarryEachArgument)
     FreeListOptions(options);
 }
 
+TEST_F(Walk, EachTreeBracketsTheReadsBelowItsTopTable)
+{
+    struct Case {
+        std::vector<std::string> words;
+        int trees;
+        int treeSearches;  // the top table is read outside the tree
+    };
+    const Case cases[] = {
+        {{"-R"}, 1, 2},
+        {{"-R", "DIR1", "DIR2"}, 2, 0},
+        {{"-R", "\\"}, 1, 1 + 2},
+        {{"-R", "NOMATCH"}, 0, 0},
+        {{"DIR1"}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        md::Reset();
+        SetUp();
+        std::vector<char*> vector;
+        static char program[] = "C:\\DIRLIST.EXE";
+        vector.push_back(program);
+        std::vector<std::string> words = c.words;
+        for (std::string& word : words)
+            vector.push_back(word.data());
+        CaptureOutput([&] {
+            if (ListOptions* options = ProcessCommandLine(static_cast<int>(vector.size()), vector.data()))
+                FreeListOptions(options);
+        });
+        EXPECT_EQ(md::TreesRead(), c.trees) << words.size();
+        EXPECT_EQ(md::TreeSearches(), c.treeSearches) << words.size();
+    }
+}
+
+TEST(ListingStatus, TwoWhenTheDriveMissedEntries)
+{
+    md::Reset();
+    EXPECT_EQ(ListingStatus(), 0);
+    md::SetEntriesMissed(true);
+    EXPECT_EQ(ListingStatus(), 2);
+    md::Reset();
+}
+
 }  // namespace
