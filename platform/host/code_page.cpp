@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/host/host_drive.h"
 #include "platform/sjis.h"
@@ -28,21 +29,48 @@ static_assert(sizeof(wchar_t) == sizeof(uint32_t), "wide characters are 32-bit c
 const char DosCharset[] = "CP932";
 
 // A table of 65536 entries by a 16-bit code, made a row of 256 at a time
-// as codes of that row are first asked for: a listing meets few rows.
+// as codes of that row are first asked for: a listing meets few rows. The
+// rows come from the C library's heap, so that a row there is no room for
+// is the caller's to deal with (the converting stream meets that inside a
+// write of the C library's own).
 template <class Entry>
 class LazyTable {
 public:
-    Entry& operator[](unsigned code)
+    static_assert(std::is_trivially_copyable<Entry>::value, "a row of zero bytes is a row of empty entries");
+    LazyTable() = default;
+    LazyTable(const LazyTable&) = delete;
+    LazyTable& operator=(const LazyTable&) = delete;
+    ~LazyTable()
     {
-        std::unique_ptr<Entry[]>& row = rows_[code >> 8 & 0xFF];
-        if (!row)
-            row.reset(new Entry[256]());
-        return row[code & 0xFF];
+        for (Entry* row : rows_)
+            free(row);
+    }
+
+    // The entry of a code, zero until it is set; null without room for its row.
+    Entry* Find(unsigned code)
+    {
+        Entry*& row = rows_[code >> 8 & 0xFF];
+        if (row == nullptr)
+            row = static_cast<Entry*>(calloc(256, sizeof(Entry)));
+        return row == nullptr ? nullptr : &row[code & 0xFF];
     }
 
 private:
-    std::unique_ptr<Entry[]> rows_[256];
+    Entry* rows_[256] = {};
 };
+
+// How the opening of a conversion went.
+enum class Opening { Opened, Unknown, NoRoom };
+
+// Opens a conversion. iconv_open says a conversion whose module it had no
+// room to load is one it does not know; it is told apart by the room left.
+Opening OpenConversion(const char* to, const char* from, iconv_t* conversion)
+{
+    *conversion = iconv_open(to, from);
+    if (*conversion != NoConversion)
+        return Opening::Opened;
+    return errno == ENOMEM || (errno == EINVAL && IsMemoryShort()) ? Opening::NoRoom : Opening::Unknown;
+}
 
 // The code-page form of a Unicode character, as iconv gave it when it was
 // first met: a single byte, a lead byte times 256 plus the second byte, or
@@ -88,9 +116,14 @@ bool OpenNameConversions()
 {
     if (!names.opened) {
         names.opened = true;
-        names.hostToUnicode = iconv_open(UnicodeCharset, names.charset.c_str());
-        names.unicodeToDos = iconv_open(DosCharset, UnicodeCharset);
-        names.dosToHost = iconv_open(names.charset.c_str(), DosCharset);
+        Opening openings[] = {
+            OpenConversion(UnicodeCharset, names.charset.c_str(), &names.hostToUnicode),
+            OpenConversion(DosCharset, UnicodeCharset, &names.unicodeToDos),
+            OpenConversion(names.charset.c_str(), DosCharset, &names.dosToHost),
+        };
+        for (Opening opening : openings)
+            if (opening == Opening::NoRoom)
+                OutOfMemory();
         if (names.hostToUnicode == NoConversion || names.unicodeToDos == NoConversion
             || names.dosToHost == NoConversion) {
             names.Close();
@@ -146,7 +179,10 @@ uint16_t DosCodeOf(uint32_t c)
 {
     if (c > 0xFFFF)
         return NoDosCode;  // the code page has none beyond the first plane
-    uint16_t& code = names.dosCodes[c];
+    uint16_t* kept = names.dosCodes.Find(c);
+    if (kept == nullptr)
+        OutOfMemory();
+    uint16_t& code = *kept;
     if (code == NotAskedYet) {
         code = NoDosCode;
         wchar_t wide = static_cast<wchar_t>(c);
@@ -225,13 +261,23 @@ struct OutputStream {
     int descriptor;
     std::string charset;
     bool opened;  // dosToHost tried: opened at the first byte that is not ASCII
+    bool noRoomToOpen;  // ... and there was no room to open it
     iconv_t dosToHost;
     LazyTable<HostCharacter> characters;  // by code-page character: a single byte, or lead * 256 + second
     bool haveLead;  // the last write ended in a lead byte, kept for the next
     unsigned char lead;
+    // Room ran out in this write: it is written out as well as it can be
+    // without, then the program ends; what the ending flushes again has
+    // been written already.
+    bool lackedRoom;
+    bool endedForRoom;
     size_t used;  // bytes waiting in out
     char out[16384];
 };
+
+// Whether standard output is being closed at the program's end, when
+// nothing can end the program again.
+bool closingOutput = false;
 
 bool WriteAll(int descriptor, const char* data, size_t size)
 {
@@ -273,37 +319,47 @@ size_t CharacterLength(const unsigned char* p, const unsigned char* end)
 }
 
 // The host form of the code-page character of length bytes at p, asked
-// of iconv the first time the stream meets it.
-const HostCharacter& HostCharacterOf(OutputStream* stream, const unsigned char* p, size_t length)
+// of iconv the first time the stream meets it. Without room to keep it,
+// it is asked for again, and without room to open the conversion it is
+// unshowable; either way the stream notes that room ran out.
+HostCharacter HostCharacterOf(OutputStream* stream, const unsigned char* p, size_t length)
 {
-    HostCharacter& character = stream->characters[length == 2 ? p[0] << 8 | p[1] : p[0]];
-    if (character.length != 0)
-        return character;
+    HostCharacter* kept = stream->characters.Find(length == 2 ? p[0] << 8 | p[1] : p[0]);
+    if (kept != nullptr && kept->length != 0)
+        return *kept;
     if (!stream->opened) {
         stream->opened = true;
-        stream->dosToHost = iconv_open(stream->charset.c_str(), DosCharset);
+        stream->noRoomToOpen =
+            OpenConversion(stream->charset.c_str(), DosCharset, &stream->dosToHost) == Opening::NoRoom;
     }
-    if (stream->dosToHost == NoConversion) {
+    HostCharacter character;
+    if (stream->noRoomToOpen) {
+        character.length = Unshowable;
+    } else if (stream->dosToHost == NoConversion) {
         // A set iconv does not know gets the bytes as they are.
         memcpy(character.bytes, p, length);
         character.length = static_cast<uint8_t>(length);
-        return character;
+    } else {
+        char* in = reinterpret_cast<char*>(const_cast<unsigned char*>(p));
+        size_t inLeft = length;
+        char* out = character.bytes;
+        size_t outLeft = sizeof character.bytes;
+        iconv(stream->dosToHost, nullptr, nullptr, nullptr, nullptr);
+        bool converted = iconv(stream->dosToHost, &in, &inLeft, &out, &outLeft) != static_cast<size_t>(-1)
+                      && inLeft == 0 && outLeft < sizeof character.bytes;
+        character.length = converted ? static_cast<uint8_t>(sizeof character.bytes - outLeft) : uint8_t{Unshowable};
     }
-    char* in = reinterpret_cast<char*>(const_cast<unsigned char*>(p));
-    size_t inLeft = length;
-    char* out = character.bytes;
-    size_t outLeft = sizeof character.bytes;
-    iconv(stream->dosToHost, nullptr, nullptr, nullptr, nullptr);
-    bool converted = iconv(stream->dosToHost, &in, &inLeft, &out, &outLeft) != static_cast<size_t>(-1)
-                  && inLeft == 0 && outLeft < sizeof character.bytes;
-    character.length = converted ? static_cast<uint8_t>(sizeof character.bytes - outLeft) : uint8_t{Unshowable};
+    if (kept == nullptr || stream->noRoomToOpen)
+        stream->lackedRoom = true;
+    else
+        *kept = character;
     return character;
 }
 
 // Writes the code-page character of length bytes at p in the host's set.
 bool WriteCharacter(OutputStream* stream, const unsigned char* p, size_t length)
 {
-    const HostCharacter& character = HostCharacterOf(stream, p, length);
+    HostCharacter character = HostCharacterOf(stream, p, length);
     return character.length == Unshowable ? Append(stream, "??", length)
                                           : Append(stream, character.bytes, character.length);
 }
@@ -334,8 +390,8 @@ ssize_t WriteStream(void* cookie, const char* data, size_t size)
     OutputStream* stream = static_cast<OutputStream*>(cookie);
     const unsigned char* p = reinterpret_cast<const unsigned char*>(data);
     const unsigned char* end = p + size;
-    if (size == 0)
-        return 0;
+    if (size == 0 || stream->endedForRoom)
+        return static_cast<ssize_t>(size);
     if (stream->haveLead) {
         stream->haveLead = false;
         unsigned char pair[2] = {stream->lead, p[0]};
@@ -360,6 +416,10 @@ ssize_t WriteStream(void* cookie, const char* data, size_t size)
     }
     if (stream->used > 0 && !Drain(stream))
         return -1;
+    if (stream->lackedRoom && !closingOutput) {
+        stream->endedForRoom = true;
+        OutOfMemory();
+    }
     return static_cast<ssize_t>(size);
 }
 
@@ -384,6 +444,7 @@ FILE* unconvertedOutput = nullptr;
 // flushed and released, and stdout is the library's own again.
 void CloseConvertedOutput()
 {
+    closingOutput = true;
     FILE* converted = stdout;
     stdout = unconvertedOutput;
     fclose(converted);
@@ -514,9 +575,12 @@ FILE* OpenConvertingStream(int descriptor, const char* charset)
     stream->descriptor = descriptor;
     stream->charset.assign(charset);
     stream->opened = false;
+    stream->noRoomToOpen = false;
     stream->dosToHost = NoConversion;
     stream->haveLead = false;
     stream->lead = 0;
+    stream->lackedRoom = false;
+    stream->endedForRoom = false;
     stream->used = 0;
     cookie_io_functions_t functions = {};
     functions.write = WriteStream;
@@ -543,11 +607,12 @@ void StartCodePage(int* argumentCount, char*** argumentVector)
     ConvertArguments(argumentCount, argumentVector);
     // glibc's stdout is an assignable variable: the lister keeps writing
     // to stdout, now through the conversion.
-    if (FILE* converted = OpenConvertingStream(STDOUT_FILENO, charset)) {
-        unconvertedOutput = stdout;
-        stdout = converted;
-        atexit(CloseConvertedOutput);
-    }
+    FILE* converted = OpenConvertingStream(STDOUT_FILENO, charset);
+    if (converted == nullptr)
+        OutOfMemory();
+    unconvertedOutput = stdout;
+    stdout = converted;
+    atexit(CloseConvertedOutput);
 }
 
 }  // namespace host_drive

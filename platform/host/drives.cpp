@@ -118,6 +118,7 @@ using namespace host_drive;
 
 void StartPlatform(int* argumentCount, char*** argumentVector)
 {
+    EndWhenMemoryRunsOut();
     StartCodePage(argumentCount, argumentVector);
     // A description's width is its own "co": the library is not to put
     // the window size or COLUMNS in its place (the lister asks the window

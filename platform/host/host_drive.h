@@ -213,6 +213,15 @@ bool HostToDosPath(const std::string& root, const std::string& relative, std::st
 // The same when the call that has just failed did so for want of memory.
 void EndIfOutOfMemory();
 
+// Whether the address space is too short to load a conversion module: the
+// one way to tell that iconv_open failed for want of room, as it then says
+// that it does not know the conversion.
+bool IsMemoryShort();
+
+// Has a failed allocation of the C++ library, and any exception it throws
+// for a size no heap can give, end the program with OutOfMemory.
+void EndWhenMemoryRunsOut();
+
 // Notes that a read could not see everything it should have: a folder that
 // could not be read, an entry whose status could not be had.
 void MarkEntriesMissed();

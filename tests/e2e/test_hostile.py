@@ -2,11 +2,12 @@
 standard error and the exit status it must give. In the sanitizer build
 every run is checked besides for invalid accesses and for leaks."""
 import os
+import resource
 import shutil
 import tempfile
 import unittest
 
-from harness import make_tree, moment, run
+from harness import SANITIZED, make_tree, moment, run
 
 TREE_FAILED = b"FATAL ERROR: something wrong in CreateFileTableChain()\n"
 
@@ -309,6 +310,65 @@ class Unreadable(HostileCase):
         locked = {"DIRLIST_DRIVE_D": os.path.join(self.folder, "locked")}
         self.table([(["d:"], b"", b"", 2), (["-R", "d:\\"], b"", b"", 2), (["d:\\in.txt"], b"", b"", 2)],
                    prefix=AS_NOBODY, env=locked)
+
+
+OUT_OF_MEMORY = (b"FATAL ERROR: out of memory; failed in myMalloc()\n",
+                 b"FATAL ERROR: out of memory; failed in myRealloc()\n",
+                 b"FATAL ERROR: out of memory; failed in AllocateString()\n")
+
+
+@unittest.skipIf(SANITIZED, "the sanitizers reserve more address space than any limit leaves")
+class MemoryLimits(HostileCase):
+    """Under any limit of the address space the program either lists in
+    full or ends with an out-of-memory fatal, the output so far written."""
+
+    TREE = {
+        "sub": {**{"x%03d_longer_name.c" % i: 0 for i in range(500)}, "deeper": {"leaf.c": 0}},
+        **{"file%04d.txt" % i: 0 for i in range(3000)},
+        **{"long file name number %d.text" % i: 0 for i in range(300)},
+        "café.txt": 0,
+        "日本語のファイル.txt": 0,
+    }
+    ARGUMENTS = ["-lR", "sub", "."]
+    UTF8 = {"LC_ALL": "C.UTF-8"}
+
+    def under_limit(self, limit):
+        def limited():
+            resource.setrlimit(resource.RLIMIT_AS, (limit, resource.RLIM_INFINITY))
+        return self.dirlist(self.ARGUMENTS, env=self.UTF8, preexec_fn=limited, fatal=True)
+
+    def smallest_limit(self, passes):
+        """The smallest limit, to 16 KiB, under which a run passes the test."""
+        low, high = 1 << 20, 256 << 20
+        while high - low > 16 << 10:
+            middle = (low + high) // 2
+            if passes(self.under_limit(middle)):
+                high = middle
+            else:
+                low = middle
+        return high
+
+    def test_every_limit_lists_in_full_or_ends_out_of_memory(self):
+        full = self.dirlist(self.ARGUMENTS, env=self.UTF8)
+        self.assertEqual((full.stderr, full.status), (b"", 0))
+        starts = self.smallest_limit(lambda done: done.status != 127)  # below it the loader fails
+        completes = self.smallest_limit(lambda done: done.status == 0)
+        self.assertLess(starts, completes)
+        step = max((completes - starts) // 60, 4096)
+        outcomes = set()
+        for limit in range(starts, completes + 8 * step, step):
+            done = self.under_limit(limit)
+            with self.subTest(limit=limit):
+                if done.status == 0:
+                    self.assertEqual((done.stdout, done.stderr), (full.stdout, b""))
+                    outcomes.add("full")
+                else:
+                    self.assertEqual(done.status, 1)
+                    self.assertIn(done.stderr, OUT_OF_MEMORY)
+                    self.assertTrue(full.stdout.startswith(done.stdout))
+                    outcomes.add("part" if done.stdout else "none")
+        # The limits reach into the reading of each argument's tree.
+        self.assertEqual(outcomes, {"full", "part", "none"})
 
 
 class HostEntries(HostileCase):

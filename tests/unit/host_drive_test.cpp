@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -1079,6 +1080,92 @@ TEST(ConvertingStream, AFailedWriteIsAnErrorOfTheStream)
         fclose(stream);
     }
     close(full);
+}
+
+// Blocks taken where the compiler cannot tell that they are never used.
+void* volatile takenBlock;
+
+// Leaves the process no room for any more memory: the address space is
+// capped where it stands and the heap taken to its last small block.
+void ExhaustMemory()
+{
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    struct rlimit limit;
+    getrlimit(RLIMIT_AS, &limit);
+    limit.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+    setrlimit(RLIMIT_AS, &limit);
+    for (size_t size = size_t{1} << 20; size >= 8; size /= 2)
+        while ((takenBlock = malloc(size)) != nullptr) {
+        }
+}
+
+const char OutOfMemoryEnd[] = "^FATAL ERROR: out of memory; failed in myMalloc\\(\\)\n$";
+
+// The C++ library's requests for memory, made where no exception may
+// leave (as none is caught in the program).
+void AllocateWithoutRoom() noexcept
+{
+    ExhaustMemory();
+    takenBlock = new char[1 << 16];
+}
+
+void ReserveMoreThanAnyHeap() noexcept
+{
+    std::vector<char> names;
+    names.reserve(names.max_size() + size_t{1});
+}
+
+void AllocateMoreThanAnyHeap() noexcept
+{
+    volatile size_t count = SIZE_MAX / sizeof(int);
+    takenBlock = new int[count];
+}
+
+TEST(OutOfMemory, TheLibraryRunningOutEndsAsTheAllocationWrappersDo)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__has_feature)
+#if defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the sanitizers' heap is not the C library's";
+#endif
+#endif
+    for (void (*request)() : {AllocateWithoutRoom, ReserveMoreThanAnyHeap, AllocateMoreThanAnyHeap})
+        EXPECT_EXIT(
+            {
+                host_drive::EndWhenMemoryRunsOut();
+                request();
+                exit(0);
+            },
+            ::testing::ExitedWithCode(1), OutOfMemoryEnd);
+}
+
+TEST(ConvertingStream, WithoutRoomItWritesWhatItHoldsThenEndsTheProgram)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__has_feature)
+#if defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the sanitizers' heap is not the C library's";
+#endif
+#endif
+    std::string path = ::testing::TempDir() + "no_room.txt";
+    const std::string opening = Sjis("日");
+    const std::string text = Sjis("本語のファイル ｶﾅ\n") + "plain\n";
+    // The conversion is open, but there is no room to keep the characters
+    // of the text: each is converted afresh.
+    EXPECT_EXIT(
+        {
+            int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            FILE* stream = host_drive::OpenConvertingStream(descriptor, "UTF-8");
+            fputs(opening.c_str(), stream);
+            fflush(stream);
+            fputs(text.c_str(), stream);
+            ExhaustMemory();
+            fflush(stream);
+            exit(0);
+        },
+        ::testing::ExitedWithCode(1), OutOfMemoryEnd);
+    std::ifstream file(path, std::ios::binary);
+    std::string written((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(written, "日本語のファイル ｶﾅ\nplain\n");
 }
 
 // ---- The short-name cache -------------------------------------------------
