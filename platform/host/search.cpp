@@ -41,6 +41,9 @@ struct Search {
 Search searches[SearchSlots];
 uint32_t lastSearchId = 0;
 
+// No slot of a folder's table.
+const size_t NoExactSlot = SIZE_MAX;
+
 // Whether the searches now read the folders of one recursive tree.
 bool treeReading = false;
 
@@ -409,12 +412,24 @@ int FindFirst(const char* pattern, uint16_t attributeMask, FindRecord* record)
     bool matchesAll = MatchesPattern(component, "AAAAAAAA.AAA") && MatchesPattern(component, "");
     CompiledPattern compiled;
     CompilePattern(component, &compiled);
+    auto isHostName = [&](const char* hostName) {
+        return hostComponent == hostName || (bytesComponent != nullptr && strcmp(bytesComponent, hostName) == 0);
+    };
+    // A name without wildcards that is an entry's host name, byte for
+    // byte, names that entry alone: the DOS rules would cut it to eight
+    // characters and find others too.
+    size_t exactSlot = NoExactSlot;
+    if (strpbrk(component, "?*") == nullptr)
+        for (size_t i = 0; i < table->slots.size() && exactSlot == NoExactSlot; ++i)
+            if (table->slots[i].shortName[0] != 0 && isHostName(table->HostName(i)))
+                exactSlot = i;
     for (size_t i = 0; i < table->slots.size(); ++i) {
         const char* shortName = table->slots[i].shortName;
         const char* hostName = table->HostName(i);
-        if (shortName[0] == 0
-            || !(matchesAll || MatchesCompiled(&compiled, shortName) || hostComponent == hostName
-                 || (bytesComponent != nullptr && strcmp(bytesComponent, hostName) == 0)))
+        if (exactSlot != NoExactSlot ? i != exactSlot
+                                     : shortName[0] == 0
+                                           || !(matchesAll || MatchesCompiled(&compiled, shortName)
+                                                || isHostName(hostName)))
             continue;
         if (!DescribeEntry(descriptor, hostName, *table, &match) || !PassesMask(match.attribute, attributeMask))
             continue;

@@ -187,6 +187,29 @@ class HostNames(HostileCase):
         )
 
 
+class ExactNames(HostileCase):
+    """A name typed as its host name names that entry alone, as a shell's
+    expansion of a wildcard types them."""
+
+    TREE = {"longnamefile.txt": 0, "longname.txt": 0, "features.h": 0, "features-time64.h": 0,
+            "Makefile": 0, "makefile": 0, "Long Folder": {"in.txt": 0}}
+
+    def test_host_names_typed(self):
+        self.table(
+            [
+                (["longnamefile.txt"], b"longna~1.txt\n"),
+                (["features.h", "features-time64.h"], b"features.h\nfeatur~1.h\n"),  # each once
+                (["makefile"], b"makefi~2\n"),
+                (["Long Folder"], b"in.txt\n"),
+                # Not a host name byte for byte, or a wildcard: the DOS rules.
+                (["LONGNAMEFILE.TXT"], b"longname.txt\n"),
+                (["longna~1.txt"], b"longna~1.txt\n"),
+                (["longna*.txt"], b"longname.txt\nlongna~1.txt\n"),
+                (["features-time64.?"], b"features.h\n"),
+            ]
+        )
+
+
 class Depth(HostileCase):
     """A chain of folders whose deepest has the longest DOS path a read can
     keep as its directory (246 characters and the backslash)."""
