@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <type_traits>
 
 #include "platform/host/host_drive.h"
@@ -225,9 +226,10 @@ bool ConvertToDos(const char* text, size_t length, std::string* dos)
     return valid;
 }
 
-// Whether a character set is code page 932 under another of its names, or
-// Shift-JIS, whose bytes the program reads alike.
-bool IsCodePage932(const char* charset)
+// Whether a character set's name is one of the known ones, which are
+// written in upper case without dashes and underscores, as the name is
+// compared.
+bool IsNamedAs(const char* charset, std::initializer_list<const char*> known)
 {
     char name[32];
     size_t length = 0;
@@ -239,11 +241,24 @@ bool IsCodePage932(const char* charset)
         name[length++] = static_cast<char>(UpperCaseLetter(static_cast<unsigned char>(*p)));
     }
     name[length] = 0;
-    for (const char* known : {"CP932", "MS932", "WINDOWS31J", "CSWINDOWS31J", "IBM932", "IBM943", "SJIS",
-                              "SHIFTJIS", "CSSHIFTJIS", "MSKANJI", "SJISWIN", "SJISOPEN"})
-        if (strcmp(name, known) == 0)
+    for (const char* one : known)
+        if (strcmp(name, one) == 0)
             return true;
     return false;
+}
+
+// Whether a character set is code page 932 under another of its names, or
+// Shift-JIS, whose bytes the program reads alike.
+bool IsCodePage932(const char* charset)
+{
+    return IsNamedAs(charset, {"CP932", "MS932", "WINDOWS31J", "CSWINDOWS31J", "IBM932", "IBM943", "SJIS",
+                               "SHIFTJIS", "CSSHIFTJIS", "MSKANJI", "SJISWIN", "SJISOPEN"});
+}
+
+// Whether a character set is ASCII, as the C and POSIX locales name it.
+bool IsAsciiCharset(const char* charset)
+{
+    return IsNamedAs(charset, {"ANSIX3.41968", "ASCII", "USASCII", "646", "ISO646US"});
 }
 
 // ---- Standard output ----------------------------------------------------
@@ -601,7 +616,11 @@ FILE* OpenConvertingStream(int descriptor, const char* charset)
 void StartCodePage(int* argumentCount, char*** argumentVector)
 {
     const char* charset = HostCharset();
-    UseHostCharset(charset);
+    // Host names are UTF-8 by convention: where the locale's set is ASCII,
+    // names and the arguments typed are read as UTF-8, so that a name has
+    // one alias whatever locale a run has. The listing still goes out in
+    // the locale's set.
+    UseHostCharset(charset != nullptr && IsAsciiCharset(charset) ? "UTF-8" : charset);
     if (argumentCount == nullptr || argumentVector == nullptr || charset == nullptr)
         return;
     ConvertArguments(argumentCount, argumentVector);

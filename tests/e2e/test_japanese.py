@@ -146,13 +146,44 @@ class JapaneseNames(FixtureTest):
         listed = self.list(env={"LC_ALL": "C"})
         self.assertEqual(listed.split("\n")[0], "readme.txt")
         self.assertTrue(all(ord(c) < 128 for c in listed))
-        self.assertIn("______~1.txt\n", listed)
 
     def test_a_failed_write_through_the_conversion_ends_with_status_2(self):
         with open("/dev/full", "wb") as full:
             for args in [["-l"], ["-R"], ["-C"]]:
                 result = run(args, drive_c=self.root, cwd=self.work, env=UTF8, stdout=full)
                 self.assertEqual(result.status, 2, args)
+
+
+def shown_in_ascii(text):
+    """A listing in code page 932, as a locale of ASCII shows it: a '?' for
+    each byte that is no ASCII."""
+    return "".join(c if ord(c) < 128 else "?" * len(c.encode("cp932", errors="replace")) for c in text)
+
+
+class NamesUnderEveryLocale(FixtureTest):
+    """The same short names under every locale: where its set is ASCII,
+    host names and typed names are read as UTF-8."""
+
+    NAMES = ["café.txt", "naïve file.txt", "日本語のファイル.txt", "日本.txt", "plain.txt"]
+
+    def setUp(self):
+        super().setUp()
+        for name in self.NAMES:
+            make_file(self.path(name))
+
+    def listed(self, env, *args):
+        result = run(list(args), drive_c=self.root, cwd=self.root, env=env)
+        self.assertEqual((result.stderr, result.status), (b"", 0))
+        return result.stdout.decode("ascii" if "C.UTF-8" not in env.values() else "utf-8")
+
+    def test_aliases_do_not_depend_on_the_locale(self):
+        in_utf8 = self.listed(UTF8)
+        self.assertEqual(in_utf8, "caf_~1.txt\nna_vef~1.txt\nplain.txt\n日本.txt\n日本語~1.txt\n")
+        for ascii_locale in ({"LC_ALL": "C"}, {"LC_ALL": "POSIX"}, {"LANG": "C"}, {}):
+            with self.subTest(ascii_locale):
+                self.assertEqual(self.listed(ascii_locale), shown_in_ascii(in_utf8))
+                # A name typed in UTF-8 finds its entry under the same alias.
+                self.assertEqual(self.listed(ascii_locale, "日本語のファイル.txt"), shown_in_ascii("日本語~1.txt\n"))
 
 
 class NamesInCodePageBytes(FixtureTest):
@@ -181,7 +212,7 @@ class ProgramName(FixtureTest):
     def test_the_usage_line_shows_what_the_code_page_lacks_as_question_marks(self):
         program = self.path("一覧é")
         shutil.copy(DIRLIST, program)
-        for env, name in [(UTF8, "一覧?"), ({"LC_ALL": "C"}, "?" * len("一覧é".encode("utf-8"))),
+        for env, name in [(UTF8, "一覧?"), ({"LC_ALL": "C"}, "?" * (len("一覧".encode("cp932")) + 1)),
                           (dict(UTF8, DIRLIST_CODEPAGE="off"), "一覧é")]:
             result = run(["-q"], drive_c=self.root, env=env, program=program)
             self.assertEqual(result.status, 1)

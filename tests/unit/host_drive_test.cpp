@@ -996,7 +996,9 @@ TEST_F(HostDrive, TheLocaleChoosesTheConversionAndTheSettingTurnsItOff)
         {"C.UTF-8", nullptr, converted, "C:\\" + converted + "\\*.*", {"X"}},
         {"C.UTF-8", "off", "日本", "C:\\日本\\*.*", {"X"}},  // the host bytes, as they are
         {"C.UTF-8", "OFF", "日本", "C:\\日本\\*.*", {"X"}},
-        {"C", nullptr, "______~1", "C:\\" + converted + "\\*.*", {}},  // ASCII has no such characters
+        // Where the locale's set is ASCII, names are read as UTF-8 all the same.
+        {"C", nullptr, converted, "C:\\" + converted + "\\*.*", {"X"}},
+        {"POSIX", nullptr, converted, "C:\\" + converted + "\\*.*", {"X"}},
         // A locale the system need not have still names its character set.
         {"ja_JP.UTF-8", nullptr, converted, "C:\\" + converted + "\\*.*", {"X"}},
     };
