@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <unordered_set>
 
 #include "platform/host/host_drive.h"
 #include "platform/host/image_drive.h"
@@ -44,8 +46,32 @@ uint32_t lastSearchId = 0;
 // No slot of a folder's table.
 const size_t NoExactSlot = SIZE_MAX;
 
-// Whether the searches now read the folders of one recursive tree.
+// Whether the searches now read the folders of one recursive tree, and
+// the folders that they have read.
 bool treeReading = false;
+struct FolderIdentity {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const FolderIdentity& other) const { return device == other.device && inode == other.inode; }
+};
+struct HashIdentity {
+    size_t operator()(const FolderIdentity& folder) const
+    {
+        return std::hash<uint64_t>()(static_cast<uint64_t>(folder.inode) * 0x9E3779B97F4A7C15u ^ folder.device);
+    }
+};
+std::unordered_set<FolderIdentity, HashIdentity> treeFolders;
+
+// Whether a tree's search should read its folder. Within one tree a
+// folder is read once: reached again through a link, it reads as a folder
+// with nothing in it, so that links which fan out, or lead from one part
+// of a tree to another, leave the tree no larger than the folders in it.
+// By its own path, never through a link, a folder is always read.
+bool IsTreeFolderToRead(const struct stat& folder, bool throughLink)
+{
+    bool added = treeFolders.insert(FolderIdentity{folder.st_dev, folder.st_ino}).second;
+    return added || !throughLink;
+}
 
 // What the search record's state holds: the slot and the search's id, so
 // that a record of an ended search is never mistaken for a live one.
@@ -332,6 +358,7 @@ void EndSearch(Search* search)
 void ResetSearches()
 {
     treeReading = false;
+    treeFolders.clear();
     ForgetDayStarts();
     for (auto& search : searches)
         EndSearch(&search);
@@ -383,9 +410,10 @@ int FindFirst(const char* pattern, uint16_t attributeMask, FindRecord* record)
     static std::unique_ptr<NameTable> spare;
     std::unique_ptr<NameTable> table = spare ? std::move(spare) : std::make_unique<NameTable>();
     table->hostPath = hostPath;
-    bool listed = folder != nullptr && ReadNameTable(folder, status, table.get());
+    bool toRead = folder != nullptr && (!treeReading || IsTreeFolderToRead(status, throughLink));
+    bool listed = toRead && ReadNameTable(folder, status, table.get());
     if (!listed) {
-        if (folder != nullptr)
+        if (toRead)
             MarkEntriesMissed();
         table->names.clear();
         table->slots.clear();
@@ -456,6 +484,7 @@ int FindFirst(const char* pattern, uint16_t attributeMask, FindRecord* record)
 void SetTreeReading(bool reading)
 {
     treeReading = reading;
+    treeFolders.clear();
 }
 
 int FindNext(FindRecord* record)

@@ -394,6 +394,60 @@ class MemoryLimits(HostileCase):
         self.assertEqual(outcomes, {"full", "part", "none"})
 
 
+class LinksThatFanOut(HostileCase):
+    """Links to folders that fan out without a loop: f0 holds two links to
+    f1, f1 two to f2, f2 two to f3. Within a tree a folder already read and
+    reached again through a link is listed but not read again."""
+
+    TREE = {"store": {"f1": {}, "f2": {}, "f3": {"end.txt": 0}}, "f0": {}}
+    DEPTH = 30
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        for name, target in (("f0", "../store/f1"), ("store/f1", "../f2"), ("store/f2", "../f3")):
+            for link in ("a", "b"):
+                os.symlink(target, os.path.join(cls.folder, name, link))
+        # A fan thirty folders deep: each folder two links to the next.
+        cls.fan = os.path.join(cls.scratch.name, "fan")
+        for level in range(cls.DEPTH):
+            os.makedirs(os.path.join(cls.fan, "g%02d" % level))
+            for link in ("a", "b"):
+                os.symlink("../g%02d" % (level + 1), os.path.join(cls.fan, "g%02d" % level, link))
+        os.makedirs(os.path.join(cls.fan, "g%02d" % cls.DEPTH))
+
+    def test_a_folder_is_read_once_in_a_tree(self):
+        def block(path, *names):
+            return b"\nc:\\" + path.encode() + b"\\ :\n" + b"".join(name.encode() + b"\n" for name in names)
+
+        through_links = (block("f0", "a", "b") + block("f0\\a", "a", "b") + block("f0\\a\\a", "a", "b")
+                         + block("f0\\a\\a\\a", "end.txt") + block("f0\\a\\a\\b") + block("f0\\a\\b")
+                         + block("f0\\b"))
+        # By its own path a folder is read all the same; through a link, not again.
+        by_own_paths = (block("store", "f1", "f2", "f3") + block("store\\f1", "a", "b") + block("store\\f1\\a")
+                        + block("store\\f1\\b") + block("store\\f2", "a", "b") + block("store\\f2\\a")
+                        + block("store\\f2\\b") + block("store\\f3", "end.txt"))
+        self.table(
+            [
+                (["-R", "f0"], through_links),
+                (["-R", "f0", "f0"], through_links * 2),  # each argument a tree of its own
+                (["-R", "store"], by_own_paths),
+                # A path typed through a link lists its target.
+                (["-R", "f0\\b"], block("f0\\b", "a", "b") + block("f0\\b\\a", "a", "b")
+                 + block("f0\\b\\a\\a", "end.txt") + block("f0\\b\\a\\b") + block("f0\\b\\b")),
+                (["f0\\a", "f0\\b"], b"a\na\nb\nb\n"),  # two arguments, one folder
+            ]
+        )
+
+    def test_a_fan_of_links_is_listed_once_per_folder(self):
+        done = run(["-R", "g00"], drive_c=self.fan, cwd=self.fan)
+        self.assertEqual((done.stderr, done.status), (b"", 0))
+        headings = [line for line in done.stdout.splitlines() if line.endswith(b" :")]
+        # Each folder read once through its first link; every second link, empty.
+        self.assertEqual(len(headings), 1 + 2 * self.DEPTH)
+        self.assertEqual(headings[self.DEPTH], b"c:\\g00" + b"\\a" * self.DEPTH + b"\\ :")
+
+
 class HostEntries(HostileCase):
     TREE = {"big.bin": 0, "old.txt": 0, "new.txt": 0}
 
