@@ -66,6 +66,9 @@ class Arguments(HostileCase):
                 (["a" * 255 + ".", "b.txt"], b"b.txt\n"),  # too long to extend: passed over
                 (["\\" + "a" * 255], b"aaaaaaaa\n"),  # C:\ and 255 characters: 259 bytes with the end
                 (["\\" + "a" * 256], b""),
+                # A directory part of more than 255 characters as typed, however short its full form.
+                (["sub\\..\\" * 35 + "sub\\.\\" + ".\\" * 2 + "inner.txt"], b"inner.txt\n"),
+                (["sub\\..\\" * 36 + "sub\\" + "inner.txt"], b""),
             ]
         )
 
@@ -246,6 +249,11 @@ class Depth(HostileCase):
             self.expect([self.dos + "\\x\\yyyyyyyy\\yyyyyyyy"], b"")
             self.expect(["-R", "b.txt", "deep"], b"\nc:\\ :\nb.txt\n", TREE_FAILED, 1)
             self.expect(["-R", self.dos + "\\x"], b"")
+            # A working folder deeper than a path can name: relative paths
+            # name nothing, absolute ones list as anywhere else.
+            for arguments, stdout in (([], b""), (["-R", "."], b""), (["c:\\b.txt"], b"b.txt\n")):
+                done = run(arguments, drive_c=self.folder, cwd=below)
+                self.assertEqual((done.stdout, done.stderr, done.status), (stdout, b"", 0))
         finally:
             shutil.rmtree(os.path.join(self.deepest, "x"))
 
