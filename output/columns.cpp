@@ -29,8 +29,9 @@ void PrintMultiColumn(const FileTable* table, const ListOptions* options)
     if (static_cast<size_t>(dots) + dotDots == table->count)
         return;
     // The caller's table keeps its dot entries: the tree printer still
-    // walks it after this listing.
-    FileTable* copy = DuplicateFileTable(table);
+    // walks it after this listing. The copy holds further uses of the
+    // same texts, which leaving its dot entries out gives back.
+    FileTable* copy = AppendFileTable(NewFileTable(table->count), table);
     for (EntryCount i = 0; i < dots; ++i)
         RemoveNamedEntry(copy, ".");
     for (EntryCount i = 0; i < dotDots; ++i)

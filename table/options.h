@@ -25,7 +25,7 @@ struct ListOptions {
     int16_t sortByTime;  // t
     int16_t across;      // x
     int16_t onePerLine;  // 1
-    FileTable* table;    // the entries of the arguments; owned
+    Reference<FileTable> table;  // the entries of the arguments; owned
 };
 
 // The kinds of entries besides normal files that every read asks for:

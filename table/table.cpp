@@ -12,15 +12,15 @@ static size_t TableBytes(EntryCount capacity)
 
 SharedString* AllocateString(const char* text)
 {
-    SharedString* string = static_cast<SharedString*>(myMalloc(sizeof(SharedString)));
-    string->text = nullptr;
-    if (text != nullptr) {
-        string->text = strdup(text);
-        if (string->text == nullptr) {
-            myFree(string);
-            FatalError(MessageAllocateStringFailed);
-        }
-    }
+    if (text == nullptr)
+        text = "";
+    // Record and copy are one block, taken from the heap directly: a heap
+    // that cannot give it fails the copy of the text.
+    size_t length = strlen(text);
+    SharedString* string = static_cast<SharedString*>(malloc(offsetof(SharedString, text) + length + 1));
+    if (string == nullptr)
+        FatalError(MessageAllocateStringFailed);
+    memcpy(string->text, text, length + 1);
     string->useCount = 1;
     return string;
 }
@@ -35,7 +35,6 @@ SharedString* DuplicateString(const SharedString* string)
 void ReleaseString(SharedString* string)
 {
     if (string->useCount == 1) {
-        myFree(string->text);
         myFree(string);
     } else {
         --string->useCount;
@@ -107,7 +106,7 @@ FileTable* DuplicateFileTable(const FileTable* table)
     return copy;
 }
 
-FileTable* AppendFileTable(FileTable* target, FileTable* source)
+FileTable* AppendFileTable(FileTable* target, const FileTable* source)
 {
     if (source->capacity == 0 || source->count == 0)
         return target;
@@ -141,7 +140,7 @@ void RemoveNamedEntry(FileTable* table, const char* name)
 {
     for (EntryCount i = 0; i < table->count; ++i) {
         const SharedString* entryName = table->entries[i].name;
-        if (entryName == nullptr || entryName->text == nullptr)
+        if (entryName == nullptr)
             continue;
         if (strcmp(entryName->text, name) == 0) {
             RemoveFileEntry(table, i);

@@ -1,13 +1,14 @@
-// The lister's memory of a directory: use-counted shared texts and the
-// growable table of entries, header and slots in one block.
+// The lister's memory of a directory: use-counted shared texts, each in
+// one block with its count, and the growable table of entries, header and
+// slots in one block.
 #ifndef DIRLIST_TABLE_TABLE_H
 #define DIRLIST_TABLE_TABLE_H
 
 #include "platform/runtime.h"
 
 struct SharedString {
-    char* text;         // own copy, or null for a record made from no text
     UseCount useCount;  // holders; the record is freed with the last
+    char text[];        // its own copy; empty for a record made from no text
 };
 
 struct FileTable;
@@ -17,9 +18,9 @@ struct FileEntry {
     uint16_t time;           // DOS packed time of the last write
     uint16_t date;           // DOS packed date of the last write
     uint32_t size;           // bytes
-    SharedString* name;      // 8.3 name as the find service gave it
-    SharedString* directory; // absolute, with trailing backslash: C:\DIR\ .
-    FileTable* child;        // the subdirectory's table in recursive mode
+    Reference<SharedString> name;      // 8.3 name as the find service gave it
+    Reference<SharedString> directory; // absolute, with trailing backslash: C:\DIR\ .
+    Reference<FileTable> child;        // the subdirectory's table in recursive mode
 };
 
 struct FileTable {
@@ -57,7 +58,7 @@ void ClearFileTable(FileTable* table);
 void FreeFileTable(FileTable* table);
 FileTable* ShrinkFileTable(FileTable* table);
 FileTable* DuplicateFileTable(const FileTable* table);
-FileTable* AppendFileTable(FileTable* target, FileTable* source);
+FileTable* AppendFileTable(FileTable* target, const FileTable* source);
 void RemoveFileEntry(FileTable* table, EntryCount index);
 void RemoveNamedEntry(FileTable* table, const char* name);
 void FreeFileTableChain(FileTable* table);

@@ -202,12 +202,3 @@ void* realloc(void* block, size_t size)
     free(block);
     return moved;
 }
-
-char* strdup(const char* text)
-{
-    size_t length = strlen(text) + 1;
-    char* copy = static_cast<char*>(malloc(length));
-    if (copy != nullptr)
-        memcpy(copy, text, length);
-    return copy;
-}

@@ -38,7 +38,6 @@ char* getenv(const char* name);
 size_t strlen(const char* text);
 int strcmp(const char* first, const char* second);
 char* strcpy(char* target, const char* source);
-char* strdup(const char* text);
 void* memcpy(void* target, const void* source, size_t count);
 void* memmove(void* target, const void* source, size_t count);
 void* memset(void* target, int value, size_t count);

@@ -97,7 +97,11 @@ TEST_F(ListingTest, DotEntriesHiddenButCounted)
     FileTable* table = MakeTable({{".", 0x10, 4096}, {"..", 0x10}, {"A", 0x20, 100}, {"B"}});
     EXPECT_EQ(Listed(table, "1s"), "total 3\n   1 a\n   0 b\n");
     EXPECT_EQ(Listed(table, "Cs"), "total 1\n   1 a                     0 b\n");
-    EXPECT_EQ(table->count, 4);  // the columns worked on a copy
+    // The columns worked on a copy, and its uses of the texts are given back.
+    EXPECT_EQ(table->count, 4);
+    EXPECT_EQ(table->entries[0].name->useCount, 1u);
+    EXPECT_EQ(table->entries[2].name->useCount, 1u);
+    EXPECT_EQ(table->entries[0].directory->useCount, 4u);
     EXPECT_EQ(Listed(table, "1a"), ".\n..\na\nb\n");
     FreeFileTable(table);
 }

@@ -96,12 +96,6 @@ class FatalEnd : public ::testing::TestWithParam<FatalCase> {};
 TEST_P(FatalEnd, FlushesOutputThenReportsOnce)
 {
     const FatalCase& fatal = GetParam();
-#ifdef UNDER_ADDRESS_SANITIZER
-    // The sanitizer's own strdup writes through the null block an exhausted
-    // heap gives it, so the copy's failure cannot reach AllocateString.
-    if (fatal.message == MessageAllocateStringFailed)
-        GTEST_SKIP() << "strdup of the address sanitizer does not fail back";
-#endif
     std::string path = ::testing::TempDir() + "fatal_" + fatal.name + ".txt";
     EXPECT_EXIT(
         {

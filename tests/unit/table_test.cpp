@@ -22,7 +22,7 @@ TEST(SharedStrings, UseCounts)
     ReleaseString(copy);
 
     SharedString* empty = AllocateString(nullptr);
-    EXPECT_EQ(empty->text, nullptr);
+    EXPECT_STREQ(empty->text, "");
     ReleaseString(empty);
 }
 
