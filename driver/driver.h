@@ -27,8 +27,9 @@ int ScanOptions(ListOptions* options, int argumentCount, char** argumentVector);
 // has listed and released everything itself.
 ListOptions* ProcessCommandLine(int argumentCount, char** argumentVector);
 
-// Where a path argument is extended to name the entries inside it.
-extern char ArgumentBuffer[PathLimit];
+// Where a path argument is extended to name the entries inside it: the
+// buffer every read's pattern is built in.
+extern char (&ArgumentBuffer)[PathLimit];
 
 // Turns slashes into backslashes and extends a bare directory, drive or
 // root to the pattern of its entries. False for an argument too long to

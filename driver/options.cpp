@@ -75,7 +75,10 @@ bool IsOptionArgument(const char* text)
 
 void PrintUsage(const char* programPath)
 {
-    static char programName[DirectoryPartSize];
+    // The usage text comes before any argument is read: the program's name
+    // is made in the buffer the arguments are extended in.
+    static_assert(sizeof ArgumentBuffer >= DirectoryPartSize, "the argument buffer holds a name");
+    char* programName = ArgumentBuffer;
     if (!GetProgramName(programPath, programName))
         strcpy(programName, "dirlist");
     printf("dirlist version " DIRLIST_VERSION ", a directory lister\n");

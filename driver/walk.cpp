@@ -5,7 +5,7 @@
 #include "table/reading.h"
 #include "tree/tree.h"
 
-char ArgumentBuffer[PathLimit];
+char (&ArgumentBuffer)[PathLimit] = PatternBuffer;
 
 bool NormalizeArgument(int index, char** argumentVector)
 {

@@ -2,9 +2,6 @@
 
 #include "output/render.h"
 
-// Where each line of the columns is composed before it is printed.
-static char line[256];
-
 void PrintMultiColumn(const FileTable* table, const ListOptions* options)
 {
     if (table->count == 0)
@@ -44,14 +41,14 @@ void PrintMultiColumn(const FileTable* table, const ListOptions* options)
 // write position.
 static size_t AddCell(size_t at, const FileEntry* entry, uint16_t width, const ListOptions* options)
 {
-    int written = snprintf(line + at, sizeof line - at, "%s", FormatEntryName(entry, width, options));
+    int written = snprintf(LineBuffer + at, LineBufferSize - at, "%s", FormatEntryName(entry, width, options));
     size_t end = at + static_cast<size_t>(written);
-    return end < sizeof line ? end : sizeof line - 1;
+    return end < LineBufferSize ? end : LineBufferSize - 1;
 }
 
 static void PrintLine()
 {
-    printf("%s\n", TrimTrailingBlanks(line));
+    printf("%s\n", TrimTrailingBlanks(LineBuffer));
 }
 
 void LayOutColumns(const FileTable* table, const ListOptions* options)
@@ -70,8 +67,8 @@ void LayOutColumns(const FileTable* table, const ListOptions* options)
     // than the line buffer gets as many names as the buffer holds.
     if (perLine == 0)
         perLine = 1;
-    if (perLine > (sizeof line - 1) / width)
-        perLine = (sizeof line - 1) / width;
+    if (perLine > (LineBufferSize - 1) / width)
+        perLine = (LineBufferSize - 1) / width;
     // Rounded up without adding first, so no count can wrap it.
     EntryCount rows = count / perLine + (count % perLine != 0);
 

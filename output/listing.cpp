@@ -10,11 +10,6 @@ static bool IsShown(const FileEntry* entry, const ListOptions* options)
     return options->showAll || !IsDotName(entry->name->text);
 }
 
-// Room for the longest line of either listing: a block count of five
-// digits and its blank, the fields of a long line with a size of ten
-// digits, a rendered name of 25 characters, the line end.
-static char line[96];
-
 void PrintLongListing(const FileTable* table, const ListOptions* options)
 {
     printf("total %u\n", CountTableBlocks(table));
@@ -25,7 +20,7 @@ void PrintLongListing(const FileTable* table, const ListOptions* options)
             continue;
         // "%4u " with -s, then "%5s %7lu %3s %2u %4u %02u:%02u %s\n",
         // composed here and written at once.
-        char* at = line;
+        char* at = LineBuffer;
         if (options->showBlocks) {
             at = AppendNumber(at, CountBlocks(entry), 4, ' ');
             *at++ = ' ';
@@ -47,7 +42,7 @@ void PrintLongListing(const FileTable* table, const ListOptions* options)
         at = AppendText(at, FormatEntryName(entry, NameCellWidth, options), 0);
         *at++ = '\n';
         *at = 0;
-        fputs(line, stdout);
+        fputs(LineBuffer, stdout);
     }
 }
 
@@ -60,10 +55,10 @@ void PrintSingleColumn(const FileTable* table, const ListOptions* options)
         const FileEntry* entry = &table->entries[i];
         if (!IsShown(entry, options))
             continue;
-        char* at = AppendText(line, FormatEntryName(entry, NameCellWidth, options), 0);
+        char* at = AppendText(LineBuffer, FormatEntryName(entry, NameCellWidth, options), 0);
         *at++ = '\n';
         *at = 0;
-        fputs(line, stdout);
+        fputs(LineBuffer, stdout);
     }
 }
 

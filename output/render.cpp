@@ -3,6 +3,8 @@
 #include "platform/sjis.h"
 #include "support/support.h"
 
+char LineBuffer[LineBufferSize];
+
 const char* FormatAttributes(uint8_t attribute)
 {
     static char text[6];

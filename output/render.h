@@ -29,6 +29,14 @@ enum : uint16_t {
 // The area a rendered name is written to, terminator included.
 enum : size_t { NameTextSize = 26 };
 
+// Where the listings compose each line before they print it, one line at
+// a time whatever the format. A line of the columns is at most 255
+// characters; a long line at most 95 (a block count of five digits and
+// its blank, the fields with a size of ten digits, a rendered name of 25,
+// the line end).
+enum : size_t { LineBufferSize = 256 };
+extern char LineBuffer[LineBufferSize];
+
 // The name as the listings show it: lower case, the block count before it
 // with -s, the type mark after it with -F, blank-filled to width in columns.
 const char* FormatEntryName(const FileEntry* entry, uint16_t width, const ListOptions* options);

@@ -4,6 +4,8 @@
 #include "platform/platform.h"
 #include "support/support.h"
 
+char PatternBuffer[PathLimit];
+
 // The path buffers of the reads: one of each, reused by every call.
 static char fullPath[PathLimit];
 static PathParts parts;
@@ -32,7 +34,9 @@ enum : EntryCount { ReadingStep = 10 };
 
 FileTable* ReadDirectory(const char* pattern, uint16_t attributeMask)
 {
-    static char directoryPart[DirectoryPartSize];
+    // The directory part is made where the full path was: the parts hold
+    // all it is made from.
+    char* directoryPart = fullPath;
     if (!GetDirectoryPart(pattern, directoryPart))
         return nullptr;
     SharedString* directory = AllocateString(directoryPart);
@@ -90,10 +94,9 @@ bool BuildInnerPattern(const FileEntry* entry, char* pattern, size_t size)
 
 FileTable* ExpandDirectory(uint16_t attributeMask, FileTable* table)
 {
-    static char expansion[PathLimit];
-    bool fits = BuildInnerPattern(&table->entries[0], expansion, sizeof expansion);
+    bool fits = BuildInnerPattern(&table->entries[0], PatternBuffer, sizeof PatternBuffer);
     FreeFileTable(table);
-    return fits ? ReadDirectory(expansion, attributeMask) : nullptr;
+    return fits ? ReadDirectory(PatternBuffer, attributeMask) : nullptr;
 }
 
 FileTable* ListPattern(const char* pattern, uint16_t attributeMask, FileTable* accumulated)

@@ -2,10 +2,19 @@
 #ifndef DIRLIST_TABLE_READING_H
 #define DIRLIST_TABLE_READING_H
 
+#include "platform/path.h"
 #include "table/table.h"
 
 // The directory part a read keeps, terminator included.
 enum : size_t { DirectoryPartSize = 248 };
+
+// Where the pattern of a read is built before it is read: each argument
+// extended by the walk, each subdirectory's pattern in the tree, and the
+// pattern of a lone directory's entries in ExpandDirectory. A read needs
+// its pattern only until it has read the entries the pattern names, and
+// ExpandDirectory builds the next one only after that: so the three share
+// one buffer.
+extern char PatternBuffer[PathLimit];
 
 // Drive and directory of the path's full path (C:\DIR\), into a buffer of
 // DirectoryPartSize bytes. False, the buffer untouched, when the full path

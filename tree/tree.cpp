@@ -15,7 +15,6 @@ static bool IsSubdirectory(const FileEntry* entry)
 
 void CreateFileTableChain(FileTable* table, const ListOptions* options)
 {
-    static char pattern[PathLimit];
     if (table->capacity == 0 || table->count == 0)
         return;
     for (EntryCount i = 0; i < table->count; ++i) {
@@ -24,8 +23,8 @@ void CreateFileTableChain(FileTable* table, const ListOptions* options)
             continue;
         // A subdirectory too deep to name is one that cannot be read.
         FileTable* child = nullptr;
-        if (BuildInnerPattern(entry, pattern, sizeof pattern))
-            child = ListPattern(pattern, AttributeMask(options), nullptr);
+        if (BuildInnerPattern(entry, PatternBuffer, sizeof PatternBuffer))
+            child = ListPattern(PatternBuffer, AttributeMask(options), nullptr);
         if (child == nullptr)
             FatalError(MessageTreeReadFailed);
         SortFileTable(child, options);

@@ -9,14 +9,15 @@ set(DOS_LINKER_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/program.ld)
 # Real mode on a 386: 32-bit int, long and pointers, every address an
 # offset below 64 KB. An address the assembler has to shorten is a fault,
 # hence --fatal-warnings. Records are laid out without padding, as a
-# 16-bit compiler lays them out: the 386 reads unaligned fields, through
-# pointers too, and a table's slots are most of the heap.
+# 16-bit compiler lays them out, and static data aligned no further than
+# its type asks: the 386 reads unaligned fields, through pointers too, and
+# a table's slots are most of the heap.
 set(DOS_COMPILE_OPTIONS
     -m16 -march=i386 -Os -std=c++17
     -ffreestanding -fno-exceptions -fno-rtti -fno-pic -fno-pie
     -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector
     -fcf-protection=none -fno-threadsafe-statics -fno-use-cxa-atexit
-    -mgeneral-regs-only -mregparm=3 -mpreferred-stack-boundary=2 -fpack-struct
+    -mgeneral-regs-only -mregparm=3 -mpreferred-stack-boundary=2 -fpack-struct -malign-data=abi
     -ffunction-sections -fdata-sections --param=min-pagesize=0 -fomit-frame-pointer
     -fstack-usage
     -Wall -Wextra -Werror=array-bounds -Wno-address-of-packed-member -Wa,--fatal-warnings
