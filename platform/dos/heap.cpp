@@ -13,13 +13,14 @@
 // space, so it never needs room for a second copy of itself.
 #include "platform/dos/dos.h"
 
+// Laid out by the linker script: the end of the static data, and the room
+// below the top of the segment kept for the stack, as the build's stack
+// check measures it (its address is its size).
 extern "C" char __bss_end[];
+extern "C" char __stack_reserve[];
 
 namespace {
 
-// Room left below the top of the segment for the stack: the deepest call
-// chain, a recursive listing of a deep tree included, stays well inside.
-constexpr uint32_t StackReserve = 4096;
 constexpr uint32_t SegmentEnd = 0x10000;
 
 // Header and the free list's link.
@@ -119,7 +120,7 @@ void* UseAndSplit(uint32_t offset, uint32_t available, uint32_t size)
 void dos::StartHeap()
 {
     top = OffsetOf(__bss_end);
-    bottom = SegmentEnd - StackReserve;
+    bottom = SegmentEnd - OffsetOf(__stack_reserve);
     firstFree = 0;
 }
 

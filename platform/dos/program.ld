@@ -7,6 +7,11 @@
 OUTPUT_FORMAT(binary)
 ENTRY(_start)
 
+/* __stack_reserve, the room at the top of the data segment that the heap
+   leaves to the stack, comes from each program's own stack.ld: the
+   build's stack check (check_stack.py) measures after every link how deep
+   the stack can go and fails when that passes the reserve. */
+
 SECTIONS
 {
     .header 0 : AT(0)

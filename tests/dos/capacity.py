@@ -38,7 +38,7 @@ AIMS = {"-l": 1000, "-C": 450}
 # tests list each and one entry more, which must run out of memory.
 # Measure again, and write the figures here, after a change to what the
 # program keeps in memory.
-LARGEST_LISTED = {"-l": 1786, "-C": 1215}
+LARGEST_LISTED = {"-l": 1758, "-C": 1198}
 
 
 def folder_name(entries):
