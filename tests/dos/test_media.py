@@ -89,8 +89,9 @@ def make_images():
     for root in (floppy_files, disk_files):
         for size in SIZES:
             make_file(root, "SIZES\\" + size_name(size), size)
-    for count in sorted({count + more for count in capacity.LARGEST_LISTED.values() for more in (0, 1)}):
-        capacity.fill_folder(os.path.join(disk_files, capacity.folder_name(count)), count)
+    for option, count in capacity.LARGEST_LISTED.items():
+        for entries in (count, count + 1):
+            capacity.fill(option, disk_files, entries)
 
     floppy = fat_image.floppy(os.path.join(session.root, "floppy.img"), "FLOPPY")
     floppy.copy_tree(floppy_files)
@@ -247,7 +248,7 @@ class Capacity(unittest.TestCase):
             with self.subTest(option=option, entries=count):
                 run = runs["capacity %s %d" % (option, count)]
                 self.assertEqual((run.status, run.error_text), (0, ""))
-                self.assertIn("f%07d.dat" % (count - 1), run.text)
+                self.assertIn(capacity.last_listed(option, count), run.text)
             with self.subTest(option=option, entries=count + 1):
                 run = runs["capacity %s %d" % (option, count + 1)]
                 self.assertEqual(run.status, 1)
