@@ -29,10 +29,11 @@ BUILD_DOS = os.path.join(HERE, "..", "..", "build", "dos")
 os.environ.setdefault("DIRLIST_EXE", os.path.join(BUILD_DOS, "DIRLIST.EXE"))
 os.environ.setdefault("DOS_PROBE", os.path.join(BUILD_DOS, "PROBE.EXE"))
 sys.path.insert(0, os.path.join(HERE, ".."))
+sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 
 import dosbox  # noqa: E402
-import fat_image  # noqa: E402
 import readme_section  # noqa: E402
+from fat_images import Image  # noqa: E402
 
 DEFAULT_OPTIONS = ["-l", "", "-C", "-R"]
 README_BLOCK = "dos-capacity"
@@ -127,8 +128,8 @@ def largest_listed(sizes):
         for option, counts in sizes.items():
             for count in counts:
                 fill(option, root, count)
-        disk = fat_image.hard_disk(os.path.join(session.root, "capacity.img"), CYLINDERS,
-                                   SECTORS_PER_CLUSTER, "CAPACITY")
+        disk = Image.hard_disk(os.path.join(session.root, "capacity.img"), 16, CYLINDERS,
+                               SECTORS_PER_CLUSTER, label="CAPACITY")
         disk.copy_tree(root)
         session.image("d", disk.path)
         runs = {(option, count): session.run("DIRLIST " + run_arguments(option, count), errors=True)

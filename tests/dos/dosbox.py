@@ -102,14 +102,12 @@ class Session:
         option = " -label %s" % label if label else ""
         self.mounts.append((letter, 'mount %s "%s"%s' % (letter, path, option)))
 
-    def image(self, letter, path, geometry=None):
+    def image(self, letter, path):
         """A disk image as a drive: a floppy when it has one of the sizes
-        of a floppy, else a hard disk, whose geometry DOSBox reads from
-        the partition table unless geometry gives it (bytes a sector,
-        sectors a track, heads, cylinders)."""
+        of a floppy, else a hard disk, which DOSBox mounts when its size
+        is whole cylinders of 16 heads and 63 sectors a track."""
         kind = "floppy" if os.path.getsize(path) in FLOPPY_SIZES else "hdd"
-        size = " -size %d,%d,%d,%d" % geometry if geometry else ""
-        self.mounts.append((letter, 'imgmount %s "%s" -t %s%s' % (letter, path, kind, size)))
+        self.mounts.append((letter, 'imgmount %s "%s" -t %s' % (letter, path, kind)))
 
     def run(self, command, directory="P:\\", env=None, errors=False, output=None, count=None):
         """Queues "PROGRAM arguments" (PROGRAM one of the .EXEs on P:)

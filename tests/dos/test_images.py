@@ -16,7 +16,7 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 
 import dosbox  # noqa: E402
-from fat_images import HEADS, SECTOR, TRACK, Image, put_every_kind  # noqa: E402
+from fat_images import Image, put_every_kind  # noqa: E402
 
 session = None
 images = {}
@@ -63,8 +63,7 @@ def setUpModule():
     session = dosbox.Session()
     make_images(session.folder("images"))
     for letter, image in images.items():
-        geometry = None if image.cylinders is None else (SECTOR, TRACK, HEADS, image.cylinders)
-        session.image(letter.lower(), image.path, geometry)
+        session.image(letter.lower(), image.path)
     for letter, options in LISTINGS.items():
         for option in options:
             runs[letter, option] = session.run("DIRLIST %s %s:\\" % (option, letter))

@@ -13,12 +13,14 @@ returns a volume label.
 import os
 import subprocess
 import sys
-import time
 import unittest
 
-import capacity
-import dosbox
-import fat_image
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+
+import capacity  # noqa: E402
+import dosbox  # noqa: E402
+import harness  # noqa: E402
+from fat_images import SECTOR, Image  # noqa: E402
 
 session = None
 runs = {}
@@ -34,15 +36,15 @@ MOMENT = (1994, 3, 7, 14, 4)
 SIZES = [0, 1, 512, 513, 2048, 2049, 5000]
 FLOPPY_CLUSTER = 512
 DISK_SECTORS_PER_CLUSTER = 4
-DISK_CLUSTER = DISK_SECTORS_PER_CLUSTER * fat_image.SECTOR
+DISK_CLUSTER = DISK_SECTORS_PER_CLUSTER * SECTOR
 DISK_CYLINDERS = 40
 
 READ_ONLY, HIDDEN, SYSTEM, DIRECTORY, ARCHIVE = 0x01, 0x02, 0x04, 0x10, 0x20
 # What mattrib sets for each attribute besides the archive bit.
 MATTRIB_FLAGS = {READ_ONLY: "+r", HIDDEN: "+h", SYSTEM: "+s"}
 
-# The floppy's root: name, size, attributes. XANA.TXT is stored beginning
-# with 0x05, the FAT's form of a first byte 0xE5.
+# The floppy's root: name, size, attributes. XANA.TXT is stored as ESCAPED,
+# beginning with 0x05, the FAT's form of a first byte 0xE5.
 ROOT = [
     ("README.TXT", 1234, ARCHIVE),
     ("NOEXT", 10, ARCHIVE),
@@ -54,7 +56,7 @@ ROOT = [
     ("SYSTEM.TXT", 6, ARCHIVE | SYSTEM),
     ("RDONLY.TXT", 7, ARCHIVE | READ_ONLY),
 ]
-ESCAPED = "XANA    TXT"
+ESCAPED = b"\x05ANA.TXT"
 # Its name as DOS gives it: a double-byte character of lead byte 0xE5, so
 # the byte after it is not lower-cased.
 E5_NAME = "\xe5ANA.TXT"
@@ -63,16 +65,10 @@ TOO_MANY = 5000
 TREE = ["L1\\A.C", "L1\\L2\\B.C", "L1\\L2\\L3\\C.H", "L1\\L2\\L3\\NOEXT2"]
 
 
-def stamp(moment):
-    return time.mktime(moment + (0, 0, 0, -1))
-
-
 def make_file(root, path, size):
-    full = os.path.join(root, *path.split("\\"))
-    os.makedirs(os.path.dirname(full), exist_ok=True)
-    with open(full, "wb") as f:
-        f.write(b"x" * size)
-    os.utime(full, (stamp(MOMENT), stamp(MOMENT)))
+    """A host file at a DOS path under root, last written at MOMENT in UTC,
+    as the images take host times."""
+    harness.make_file(os.path.join(root, *path.split("\\")), size, harness.moment(*MOMENT))
 
 
 def size_name(size):
@@ -93,15 +89,13 @@ def make_images():
         for entries in (count, count + 1):
             capacity.fill(option, disk_files, entries)
 
-    floppy = fat_image.floppy(os.path.join(session.root, "floppy.img"), "FLOPPY")
+    floppy = Image.floppy(os.path.join(session.root, "floppy.img"), label="FLOPPY")
     floppy.copy_tree(floppy_files)
     for name, _, attribute in ROOT:
-        for bit, flag in MATTRIB_FLAGS.items():
-            if attribute & bit:
-                floppy.set_attributes(flag, name)
-    floppy.store_first_byte(ESCAPED, 0x05)
-    disk = fat_image.hard_disk(os.path.join(session.root, "disk.img"), DISK_CYLINDERS,
-                               DISK_SECTORS_PER_CLUSTER, "HARDDISK")
+        floppy.attributes(name, [flag for bit, flag in MATTRIB_FLAGS.items() if attribute & bit])
+    floppy.rename("XANA.TXT", ESCAPED)
+    disk = Image.hard_disk(os.path.join(session.root, "disk.img"), 16, DISK_CYLINDERS,
+                           DISK_SECTORS_PER_CLUSTER, label="HARDDISK")
     disk.copy_tree(disk_files)
     session.image("a", floppy.path)
     session.image("d", disk.path)

@@ -1,11 +1,18 @@
 """FAT disk images made with mtools and dosfstools, and patched in place
 where a test needs bytes that no tool writes (code-page names, a stored
-0x05, damage).
+0x05, damage). The host program reads them as drives, DOSBox mounts them.
 
-An Image is a floppy (the whole file one volume) or a hard disk (a master
-boot record, then one partition at sector 63 of a geometry of 63 sectors
-and 16 heads, as DOSBox's imgmount takes it). Everything is written with
-the times given, in UTC, so listings read back as written."""
+An Image is a floppy (the whole file one volume) or a hard disk: a master
+boot record, then one partition from the second track to the end, on
+whole cylinders of 16 heads and 63 sectors a track. That size is what
+DOSBox's imgmount needs to mount a hard disk without -size. Everything is
+written in UTC, so listings read back the times given, and a host tree
+copied in keeps its host times as UTC.
+
+    disk = Image.hard_disk(path, 16, cylinders=40, cluster_sectors=4, label="DATA")
+    disk.put("SUB/A.TXT", 10, (1994, 3, 7, 14, 5, 6), ("+h",))
+    disk.copy_tree(host_folder)
+"""
 import calendar
 import os
 import shutil
@@ -14,32 +21,41 @@ import subprocess
 import tempfile
 
 SECTOR = 512
-TRACK = 63
+TRACK = 63  # sectors a track
 HEADS = 16
 PARTITION_START = TRACK  # the first sector of the second track
 PARTITION_TYPES = {12: 0x01, 16: 0x06, 32: 0x0C}
+ACTIVE = 0x80
+PARTITION_TABLE = 446
+BOOT_SIGNATURE = b"\x55\xaa"
 # dosfstools lies in /usr/sbin, which a user's search path may leave out.
 MKFS_FAT = shutil.which("mkfs.fat") or "/usr/sbin/mkfs.fat"
+# What a disk and its entries are dated when a test gives no moment.
+DEFAULT_MOMENT = (1994, 1, 1, 0, 0, 0)
 
 # Offsets of a directory entry's fields, and its size.
 ENTRY = 32
+NAME = 11
 ATTRIBUTE = 11
+LONG_NAME_PART = 0x0F
 FIRST_CLUSTER_HIGH = 20
-WRITE_TIME = 22
-WRITE_DATE = 24
 FIRST_CLUSTER_LOW = 26
 
 
-def tool_environment(when=None):
+def tool_environment(when=None, short_names=False):
+    """mtools on images of any geometry, in UTC; short_names keeps it from
+    storing long names (a host name is then stored as its 8.3 name)."""
     env = dict(os.environ, TZ="UTC", MTOOLS_SKIP_CHECK="1")
     env.pop("MTOOLSRC", None)
+    if short_names:
+        env["MTOOLS_NO_VFAT"] = "1"
     if when is not None:
         env["SOURCE_DATE_EPOCH"] = str(calendar.timegm(when + (0, 0, 0)))
     return env
 
 
-def tool(*command, when=None):
-    subprocess.run(command, check=True, env=tool_environment(when),
+def tool(*command, when=None, short_names=False):
+    subprocess.run(command, check=True, env=tool_environment(when, short_names), stdin=subprocess.DEVNULL,
                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
 
 
@@ -51,15 +67,27 @@ def stored_name(name):
     return base.ljust(8, b" ") + extension.ljust(3, b" ")
 
 
+def master_boot_record(partition_type, start, count):
+    """A first sector with one active partition of count sectors at start
+    (its cylinders, heads and sectors left 0: neither DOSBox nor the host
+    program reads them)."""
+    entry = struct.pack("<B3sB3sII", ACTIVE, bytes(3), partition_type, bytes(3), start, count)
+    record = bytearray(SECTOR)
+    record[PARTITION_TABLE:PARTITION_TABLE + len(entry)] = entry
+    record[-len(BOOT_SIGNATURE):] = BOOT_SIGNATURE
+    return bytes(record)
+
+
 class Image:
-    def __init__(self, path, offset, cylinders=None):
+    def __init__(self, path, offset):
         self.path = path
         self.offset = offset  # bytes before the volume's boot sector
-        self.cylinders = cylinders
         self.target = path if offset == 0 else "%s@@%d" % (path, offset)
 
     @classmethod
-    def floppy(cls, path, kilobytes=1440, label=None, when=(1994, 1, 1, 0, 0, 0)):
+    def floppy(cls, path, kilobytes=1440, label=None, when=DEFAULT_MOMENT):
+        """A formatted floppy of that size, FAT12; 1.44 MB has clusters of
+        one sector."""
         command = ["mformat", "-C", "-f", str(kilobytes), "-i", path]
         if label:
             command += ["-v", label]
@@ -67,27 +95,24 @@ class Image:
         return cls(path, 0)
 
     @classmethod
-    def hard_disk(cls, path, fat, cylinders, cluster_sectors, label=None, when=(1994, 1, 1, 0, 0, 0)):
-        """A disk of so many cylinders with one FAT partition that fills it."""
-        sectors = cylinders * HEADS * TRACK
-        partition_sectors = sectors - PARTITION_START
+    def hard_disk(cls, path, fat, cylinders, cluster_sectors, label=None, when=DEFAULT_MOMENT):
+        """A disk of so many cylinders with one FAT partition that fills it
+        but its first track."""
+        partition_sectors = cylinders * HEADS * TRACK - PARTITION_START
         with open(path, "wb") as f:
-            f.truncate(sectors * SECTOR)
-            record = bytearray(SECTOR)
-            record[446:462] = struct.pack("<B3sB3sII", 0x80, b"\0\0\0", PARTITION_TYPES[fat], b"\0\0\0",
-                                          PARTITION_START, partition_sectors)
-            record[510:512] = b"\x55\xaa"
-            f.write(record)
+            f.truncate((PARTITION_START + partition_sectors) * SECTOR)
+            f.write(master_boot_record(PARTITION_TYPES[fat], PARTITION_START, partition_sectors))
         command = [MKFS_FAT, "-F", str(fat), "--offset", str(PARTITION_START), "-h", str(PARTITION_START),
                    "-s", str(cluster_sectors), "-i", "12345678"]
         if label:
             command += ["-n", label]
         tool(*command + [path, str(partition_sectors * SECTOR // 1024)], when=when)
-        return cls(path, PARTITION_START * SECTOR, cylinders)
+        return cls(path, PARTITION_START * SECTOR)
 
-    def put(self, name, size=0, when=(1994, 1, 1, 0, 0, 0), attributes=()):
+    def put(self, name, size=0, when=DEFAULT_MOMENT, attributes=()):
         """A file of size bytes at a DOS path (SUB/NAME.TXT), written at
-        when, then given mattrib's attribute flags ("+h", "-a")."""
+        when, then given mattrib's attribute flags ("+h", "-a"). A name
+        that is no 8.3 name is stored as a long name and its alias."""
         with tempfile.NamedTemporaryFile() as source:
             source.write(b"x" * size)
             source.flush()
@@ -96,11 +121,20 @@ class Image:
             tool("mcopy", "-m", "-o", "-i", self.target, source.name, "::" + name)
         self.attributes(name, attributes)
 
+    def copy_tree(self, host_folder):
+        """Every entry of host_folder, and all below it, into the root in
+        one run of mcopy (fast for folders of thousands), with the host's
+        times of last write. Host names are stored as they stand, short
+        names only: give them in 8.3 form and upper case."""
+        entries = sorted(os.path.join(host_folder, name) for name in os.listdir(host_folder))
+        if entries:
+            tool("mcopy", "-s", "-m", "-i", self.target, *entries, "::/", short_names=True)
+
     def attributes(self, name, flags):
         if flags:
             tool("mattrib", "-i", self.target, *flags, "::" + name)
 
-    def folder(self, name, when=(1994, 1, 1, 0, 0, 0), attributes=()):
+    def folder(self, name, when=DEFAULT_MOMENT, attributes=()):
         tool("mmd", "-i", self.target, "::" + name, when=when)
         self.attributes(name, attributes)
 
@@ -125,7 +159,7 @@ class Image:
         image = self.read()
         wanted = stored_name(name)
         found = [at - self.offset for at in range(self.offset, len(image) - ENTRY + 1, ENTRY)
-                 if image[at:at + 11] == wanted and image[at + ATTRIBUTE] != 0x0F]
+                 if image[at:at + NAME] == wanted and image[at + ATTRIBUTE] != LONG_NAME_PART]
         assert len(found) == 1, (name, found)
         return found[0]
 
