@@ -14,6 +14,7 @@ import subprocess
 import time
 import unittest
 
+import capacity
 import dosbox
 
 session = None
@@ -101,14 +102,6 @@ def make_tree(root, tree):
         os.utime(full, (stamp(moment), stamp(moment)))
 
 
-def make_many(root, name, count):
-    folder = os.path.join(root, name)
-    os.makedirs(folder)
-    for i in range(count):
-        with open(os.path.join(folder, "F%07d.DAT" % i), "wb"):
-            pass
-
-
 def queue(name, arguments, **options):
     options.setdefault("directory", "C:\\FIX")
     runs[name] = session.run(("DIRLIST " + arguments).strip(), **options)
@@ -130,7 +123,7 @@ def setUpModule():
     session.mount("c", drive_c, label="FIXTURE")
     large = session.folder("large")
     for name, count in LARGE.items():
-        make_many(large, name, count)
+        capacity.fill_folder(os.path.join(large, name), count)
     session.mount("d", large)
     deep = os.path.join(large, "T")
     os.makedirs(deep)

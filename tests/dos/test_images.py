@@ -9,13 +9,13 @@ holding one name stored with a first byte of 0x05; D: a partitioned FAT16
 disk of 2 KB clusters. All runs go to one DOSBox session (setUpModule)."""
 
 import os
-import subprocess
 import sys
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 
 import dosbox  # noqa: E402
+import harness  # noqa: E402
 from fat_images import Image, put_every_kind  # noqa: E402
 
 session = None
@@ -83,15 +83,13 @@ class SameBytesAsDos(unittest.TestCase):
             raise unittest.SkipTest("DIRLIST does not name the host program")
 
     def host_listing(self, letter, option):
-        env = {name: value for name, value in os.environ.items()
-               if name not in ("TERM", "COLUMN", "TERMCAP") and not name.startswith(("DIRLIST_DRIVE_", "LC_"))}
         # The code page's bytes as they are, as DOS writes them.
-        env["DIRLIST_CODEPAGE"] = "off"
+        env = {"DIRLIST_CODEPAGE": "off"}
         for mapped, image in images.items():
             env["DIRLIST_DRIVE_%s" % mapped] = image.path
-        done = subprocess.run([self.host, option, "%s:\\" % letter], env=env, capture_output=True, timeout=60)
-        self.assertEqual((done.stderr, done.returncode), (b"", 0))
-        return done.stdout.decode("latin-1")
+        done = harness.run([option, "%s:\\" % letter], env=env, program=self.host)
+        self.assertEqual((done.stderr, done.status), (b"", 0))
+        return done.text
 
     def test_same_bytes(self):
         for (letter, option), dos in runs.items():
