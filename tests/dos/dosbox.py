@@ -8,9 +8,11 @@ headless once, and then gives each run's standard output, its exit
 status and, when asked for, its standard error. A drive DOSBox would not
 mount fails the session with DOSBox's own words. DOSBox itself always exits
 with 0, so each status is recorded by a batch file that climbs through
-IF ERRORLEVEL n; standard error, which the DOS shell cannot redirect, is
-caught by PROBE.EXE's "run", which starts the program with handle 2 on a
-file.
+IF ERRORLEVEL n. That is the status of the last program that ran: where
+the shell finds no program ("Illegal command") it stays as it was, so a
+run of a program that is not on P: is refused before DOSBox starts.
+Standard error, which the DOS shell cannot redirect, is caught by
+PROBE.EXE's "run", which starts the program with handle 2 on a file.
 """
 
 import os
@@ -116,10 +118,12 @@ class Session:
         Run, filled in by execute. count names an INT 21h function, such
         as "36", whose calls the run counts into Run.calls (standard
         error is then caught too)."""
+        program, _, arguments = command.partition(" ")
+        program = self._program(program)
+        if count or errors:
+            self._program("PROBE")
         run = Run(len(self.runs), command)
         self.runs.append(run)
-        program, _, arguments = command.partition(" ")
-        program = "P:\\%s.EXE" % program
         out = output or "P:\\OUT\\%d.OUT" % run.number
         env = env or {}
         for name, value in env.items():
@@ -144,6 +148,16 @@ class Session:
         for name in env:
             self.lines.append("SET %s=" % name)
         return run
+
+    def _program(self, name):
+        """P:\\NAME.EXE, which must be one of the programs the session put
+        there, each under its own file name."""
+        file = name.upper() + ".EXE"
+        if not os.path.isfile(os.path.join(self.drive_p, file)):
+            held = sorted(entry for entry in os.listdir(self.drive_p) if entry.endswith(".EXE"))
+            raise RuntimeError("no %s on drive P: to run; it holds %s, copied under their own names"
+                               " from DIRLIST_EXE and DOS_PROBE" % (file, ", ".join(held) or "nothing"))
+        return "P:\\" + file
 
     def execute(self):
         self.lines.append("ECHO done>P:\\OUT\\DONE")

@@ -11,6 +11,7 @@ returns a volume label.
 """
 
 import os
+import shutil
 import subprocess
 import sys
 import unittest
@@ -255,8 +256,9 @@ class RunDirlist(unittest.TestCase):
     image: the program's output, its errors and its status, as the
     session gives them."""
 
-    def run_script(self, *arguments):
-        return subprocess.run([sys.executable, RUN_DIRLIST] + list(arguments), capture_output=True, timeout=120)
+    def run_script(self, *arguments, env=None):
+        return subprocess.run([sys.executable, RUN_DIRLIST] + list(arguments), capture_output=True, timeout=120,
+                              env=dict(os.environ, **(env or {})))
 
     def test_a_floppy_image_is_drive_a(self):
         result = self.run_script(media["floppy"], "-1F")
@@ -266,6 +268,19 @@ class RunDirlist(unittest.TestCase):
     def test_a_hard_disk_image_is_drive_c(self):
         result = self.run_script(media["disk"], "-1", "SIZES\\S5*")
         self.assertEqual((result.stdout, result.stderr, result.returncode), (b"s5000\ns512\ns513\n", b"exit status 0\n", 0))
+
+    def test_a_program_dos_cannot_find_is_no_success(self):
+        # DOS runs DIRLIST_EXE by its file name: OTHER.EXE is no DIRLIST.
+        # The shell's "Illegal command" would leave the status at 0.
+        other = os.path.join(session.folder("other name"), "OTHER.EXE")
+        shutil.copy(dosbox.DIRLIST_EXE, other)
+        for probe in (dosbox.PROBE_EXE, ""):
+            with self.subTest(probe=probe):
+                result = self.run_script(media["disk"], "-1", env={"DIRLIST_EXE": other, "DOS_PROBE": probe})
+                self.assertEqual(result.stdout, b"")
+                self.assertRegex(result.stderr,
+                                 rb"^run-dirlist: no DIRLIST\.EXE on drive P: to run; it holds OTHER\.EXE\b")
+                self.assertEqual(result.returncode, 1)
 
     def test_a_folder_is_drive_c_and_errors_come_before_the_status(self):
         # More names than the whole data segment holds.
