@@ -1,170 +1,529 @@
 #!/usr/bin/env python3
-"""Times the lister against the floor on the fixtures and prints the table.
+"""Times the lister against the two floors on the fixtures, checks the goals
+and prints the table (and, given --readme, writes it into the README's
+performance block).
 
-Each run is started directly (posix_spawn) with its standard output a
-file, and timed until wait4 reaps it. The floor and the lister's listings
-of one fixture take turns, in a new order every round, so that whatever
-else the machine is doing weighs on all of them alike; warm-up rounds
-first. Peak memory comes from /usr/bin/time, a few runs of each, the median
-kept: a spawned child's own peak counts the pages it shared with this
-process before it started the program. The lister sees the fixtures as
-drive D:.
+The floors are bench/floor: the names floor (readdir, one name a line) and
+the status floor (the same and fstatat of each entry, "name size time" a
+line). Every listing is held against both, each with its output going where
+the listing's goes: a file, or a pipe that this process drains.
+
+The commands of a group take turns, in a new order every round, so that
+whatever else the machine is doing weighs on all of them alike: warm-up
+rounds first, then as many timed rounds as fit the group's time budget
+(between MIN_ROUNDS and --runs). The two largest folders form one group, so
+that the growth from one to the other is measured in the same rounds. Each
+run is started directly (posix_spawn) and timed until wait4 reaps it; the
+median is kept. A run that fails (a listing that ends with a fatal error)
+is reported as failed and not run again.
+
+Peak memory comes from /usr/bin/time, a few runs of each command to a file,
+the median kept: a child spawned from this process counts, as its own peak,
+the pages it shared with this process before it started the program. The
+baseline of a command is the same command in an empty folder.
 """
 import argparse
+import datetime
 import json
+import math
 import os
+import platform
 import random
 import statistics
 import subprocess
 import sys
 import time
 
-FLAT = ["flat1k", "flat10k", "flat60k"]
-# On the tree every listing is recursive: without -R only its top folder
-# would be read.
-FLAT_OPTIONS = ["-1", "-l", "-lR", "-s"]
-TREE_OPTIONS = ["-1R", "-lR", "-sR"]
-MEMORY_RUNS = 5
+NAMES_FLOOR = "names floor"
+STATUS_FLOOR = "status floor"
 
-GOAL_RATIO = 1.5
-GOAL_GROWTH = 7.5
-GOAL_BYTES_PER_ENTRY = 200
+# Every listing to a file; the first two of each kind to a pipe as well.
+# To a file or a pipe -x alone lists one name a line: its layout across
+# the columns needs -C.
+NAME_FORMATS = ["-1", "-C", "-Cx", "-R"]
+STATUS_FORMATS = ["-l", "-s", "-t", "-lR"]
+TREE_NAME_FORMATS = ["-R", "-CR"]
+TREE_STATUS_FORMATS = ["-lR", "-sR", "-tR"]
+PIPED = {"-1", "-l", "-R", "-lR"}
+
+ARGUMENT_FIXTURE = "flat20k"
+ARGUMENT_COUNT = 5000
+ARGUMENT_SEED = 5000
+
+WARMUP_ROUNDS = 3
+WARMUP_BUDGET = 10.0  # seconds: past it, one warm-up round is enough
+MIN_ROUNDS = 3
+MEMORY_RUNS = 3  # one for a command of more than a second: its peak varies little
+
+GOAL_NAMES_RATIO = 3.5       # -1, -C, -x against the names floor, 100,000 files
+GOAL_TREE_NAMES_RATIO = 1.8  # -R against the names floor, the tree
+GOAL_STATUS_RATIO = 1.0      # -l, -lR, -s, -t against the status floor
+GOAL_ARGUMENTS_RATIO = 1.5   # 5,000 names against -1 of their whole folder
+GOAL_BYTES_PER_ENTRY = 200   # above the baseline, every listing of 100,000 files
+GOAL_GROWTH = 11.5           # 1,000,000 files over 100,000
 
 
-def commands(fixture, root, dirlist, floor):
-    """(label, argv) of the floor and of each listing of one fixture."""
-    recursive = fixture == "tree"
-    floor_argv = [floor] + (["-R"] if recursive else []) + [os.path.join(root, fixture)]
-    listed = [("floor", floor_argv)]
-    for option in TREE_OPTIONS if recursive else FLAT_OPTIONS:
-        listed.append((f"dirlist {option}", [dirlist, option, f"D:/{fixture.upper()}"]))
+class Command:
+    def __init__(self, fixture, label, argv, output, floor_kind=None, listing=True):
+        self.fixture = fixture
+        self.label = label        # as the table shows it
+        self.argv = argv
+        self.output = output      # "file" or "pipe"
+        self.floor_kind = floor_kind  # the floor a listing is held against, or the floor this is
+        self.listing = listing    # the lister, not a floor
+        self.cwd = None
+        self.errors = None        # where its standard error goes
+        self.saved = None         # where its output to a file goes, kept for the check
+        self.expected = None      # entries it lists, when not its fixture's all
+        self.times = []
+        self.failure = None
+        self.memory = None
+        self.baseline = None
+
+    @property
+    def key(self):
+        return (self.fixture, self.label, self.output)
+
+    def median(self):
+        return statistics.median(self.times) if self.times else None
+
+
+def floor_commands(fixture, floor, recursive):
+    listed = []
+    for output in ("file", "pipe"):
+        for kind, flags in ((NAMES_FLOOR, ["-n"]), (STATUS_FLOOR, [])):
+            argv = [floor] + flags + (["-R"] if recursive else []) + ["."]
+            listed.append(Command(fixture, kind, argv, output, floor_kind=kind, listing=False))
     return listed
 
 
-WARMUP_ROUNDS = 3
+def fixture_commands(fixture, dirlist, floor):
+    """The floors and every listing of one fixture; the lister lists its
+    current folder, the fixture."""
+    tree = fixture == "tree"
+    listed = floor_commands(fixture, floor, tree)
+    for formats, kind in ((TREE_NAME_FORMATS if tree else NAME_FORMATS, NAMES_FLOOR),
+                          (TREE_STATUS_FORMATS if tree else STATUS_FORMATS, STATUS_FLOOR)):
+        for option in formats:
+            for output in ("file", "pipe") if option in PIPED else ("file",):
+                listed.append(Command(fixture, f"dirlist {option}", [dirlist, option], output, floor_kind=kind))
+    return listed
 
 
-def run_once(command, output):
-    """Seconds of wall time of one run."""
-    descriptor = os.open(output, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+def argument_commands(root, dirlist):
+    """-1 of the whole folder, and of ARGUMENT_COUNT of its names given as
+    arguments, as a shell hands them over: host names, in byte order."""
+    names = sorted(os.listdir(os.path.join(root, ARGUMENT_FIXTURE)))
+    chosen = sorted(random.Random(ARGUMENT_SEED).sample(names, ARGUMENT_COUNT))
+    whole = Command("arguments", "dirlist -1", [dirlist, "-1"], "file")
+    given = Command("arguments", f"dirlist -1 NAME×{ARGUMENT_COUNT:,}", [dirlist, "-1"] + chosen, "file")
+    given.expected = ARGUMENT_COUNT
+    return [whole, given]
+
+
+def spawn(command, stdout):
+    """Starts a command in its folder with its standard output the given
+    descriptor and its standard error a file; the process id."""
+    errors = os.open(command.errors, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
     try:
-        start = time.perf_counter()
-        pid = os.posix_spawn(command[0], command, os.environ,
-                             file_actions=[(os.POSIX_SPAWN_DUP2, descriptor, 1)])
-        _, status, _ = os.wait4(pid, 0)
-        elapsed = time.perf_counter() - start
+        os.chdir(command.cwd)
+        return os.posix_spawn(command.argv[0], command.argv, os.environ,
+                              file_actions=[(os.POSIX_SPAWN_DUP2, stdout, 1),
+                                            (os.POSIX_SPAWN_DUP2, errors, 2)])
     finally:
-        os.close(descriptor)
-    if os.waitstatus_to_exitcode(status) != 0:
-        sys.exit(f"{' '.join(command)} failed")
+        os.close(errors)
+
+
+def run_once(command):
+    """Seconds of wall time of one run, its output written to a file or
+    drained from a pipe; None, with command.failure set, when it fails."""
+    if command.output == "file":
+        descriptor = os.open(command.saved, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+        try:
+            start = time.perf_counter()
+            pid = spawn(command, descriptor)
+            _, status, _ = os.wait4(pid, 0)
+            elapsed = time.perf_counter() - start
+        finally:
+            os.close(descriptor)
+    else:
+        reader, writer = os.pipe()
+        try:
+            start = time.perf_counter()
+            pid = spawn(command, writer)
+            os.close(writer)
+            writer = None
+            while os.read(reader, 1 << 20):
+                pass
+            _, status, _ = os.wait4(pid, 0)
+            elapsed = time.perf_counter() - start
+        finally:
+            os.close(reader)
+            if writer is not None:
+                os.close(writer)
+    code = os.waitstatus_to_exitcode(status)
+    if code != 0:
+        with open(command.errors, errors="replace") as source:
+            message = source.readline().strip()
+        command.failure = f"status {code}" + (f": {message}" if message else "")
+        return None
     return elapsed
 
 
-def median_times(listed, runs, work):
-    """Median seconds of each command, by label."""
-    output = os.path.join(work, "output.txt")
+def time_group(commands, runs, budget):
+    """Times the commands of a group, taking turns."""
     order = random.Random(8)
-    times = {label: [] for label, _ in listed}
-    for round_number in range(WARMUP_ROUNDS + runs):
-        turns = list(listed)
+    active = list(commands)
+
+    def one_round(record):
+        turns = list(active)
         order.shuffle(turns)
-        for label, command in turns:
-            elapsed = run_once(command, output)
-            if round_number >= WARMUP_ROUNDS:
-                times[label].append(elapsed)
-    return {label: statistics.median(values) for label, values in times.items()}
+        spent = 0.0
+        for command in turns:
+            elapsed = run_once(command)
+            if elapsed is None:
+                active.remove(command)
+                continue
+            spent += elapsed
+            if record:
+                command.times.append(elapsed)
+        return spent
+
+    warm = 0.0
+    rounds = 0
+    while active and rounds < WARMUP_ROUNDS and (rounds == 0 or warm < WARMUP_BUDGET):
+        warm += one_round(False)
+        rounds += 1
+    per_round = warm / max(rounds, 1)
+    timed = min(runs, max(MIN_ROUNDS, math.ceil(budget / per_round) if per_round > 0 else runs))
+    for _ in range(timed):
+        if not active:
+            break
+        one_round(True)
 
 
-def peak_memory(command, work):
-    """Median peak resident memory of the command in KiB."""
+def peak_memory(argv, cwd, work, runs=MEMORY_RUNS):
+    """Median peak resident memory of a command to a file, in KiB."""
     peaks = []
-    for _ in range(MEMORY_RUNS):
+    for _ in range(runs):
         with open(os.path.join(work, "output.txt"), "w") as out:
-            run = subprocess.run(["/usr/bin/time", "-f", "%M", *command], stdout=out,
-                                 stderr=subprocess.PIPE, text=True, check=True)
+            run = subprocess.run(["/usr/bin/time", "-f", "%M", *argv], stdout=out, stderr=subprocess.PIPE,
+                                 text=True, cwd=cwd)
+        if run.returncode != 0:
+            return None
         peaks.append(int(run.stderr.strip().splitlines()[-1]))
     return statistics.median(peaks)
 
 
-def output_lines(command, work):
-    path = os.path.join(work, "output.txt")
-    with open(path, "w") as out:
-        subprocess.run(command, stdout=out, check=True)
-    with open(path, "rb") as source:
-        return source.read().count(b"\n")
+def listed_words(command):
+    """How many words the output of the command's last run holds: every
+    entry is one at the least, in every format."""
+    with open(command.saved, "rb") as source:
+        return len(source.read().split())
+
+
+def milliseconds(seconds):
+    return f"{seconds * 1000:,.1f}"
+
+
+class Report:
+    """The lines of the report, and the failures its tables point to by
+    letter, each message once."""
+
+    def __init__(self, commands, entries):
+        self.commands = commands
+        self.by_key = {command.key: command for command in commands}
+        self.entries = entries
+        self.lines = []
+        self.failures = []
+
+    def add(self, line=""):
+        self.lines.append(line)
+
+    def failed(self, command):
+        """The text that stands for a failed command: "failed" and its letter."""
+        if command.failure not in self.failures:
+            self.failures.append(command.failure)
+        return f"failed ({chr(ord('a') + self.failures.index(command.failure))})"
+
+    def floor(self, fixture, output, kind):
+        """The floor of that kind timed beside a fixture's listings to that output."""
+        return self.by_key.get((fixture, kind, output))
+
+    def ratio(self, command, kind):
+        floor = self.floor(command.fixture, command.output, kind)
+        if command.median() is None or floor is None or floor.median() is None:
+            return None
+        return command.median() / floor.median()
+
+    def text(self):
+        return "\n".join(self.lines) + "\n"
+
+
+def per_entry(command, entries):
+    return (command.memory - command.baseline) * 1024 / entries
+
+
+def fixture_tables(report):
+    for fixture in ("flat20k", "flat100k", "flat1m", "tree"):
+        listed = [command for command in report.commands if command.fixture == fixture]
+        report.add(f"{fixture}, {report.entries[fixture]:,} entries:")
+        report.add()
+        report.add("| command | output | runs | median ms | × names floor | × status floor | peak KiB "
+                   "| bytes / entry |")
+        report.add("|---|---|---:|---:|---:|---:|---:|---:|")
+        for command in listed:
+            cells = [f"`{command.label}`", command.output]
+            if command.failure is not None:
+                cells += ["", report.failed(command), "", "", "", ""]
+            else:
+                cells += [str(len(command.times)), milliseconds(command.median())]
+                for kind in (NAMES_FLOOR, STATUS_FLOOR):
+                    value = report.ratio(command, kind)
+                    cells.append(f"{value:.2f}" if value is not None else "")
+                if command.memory is not None and command.baseline is not None:
+                    cells += [f"{command.memory:,.0f}", f"{per_entry(command, report.entries[fixture]):,.0f}"]
+                else:
+                    cells += ["", ""]
+            report.add("| " + " | ".join(cells) + " |")
+        report.add()
+
+
+def growth_table(report):
+    report.add("Growth from 100,000 to 1,000,000 files:")
+    report.add()
+    report.add("| command | output | 100,000 ms | 1,000,000 ms | growth |")
+    report.add("|---|---|---:|---:|---:|")
+    for command in report.commands:
+        if command.fixture != "flat1m":
+            continue
+        small = report.by_key[("flat100k", command.label, command.output)]
+        cells = [f"`{command.label}`", command.output]
+        for one in (small, command):
+            cells.append(report.failed(one) if one.failure is not None else milliseconds(one.median()))
+        both = small.failure is None and command.failure is None
+        cells.append(f"{command.median() / small.median():.2f}" if both else "")
+        report.add("| " + " | ".join(cells) + " |")
+    report.add()
+
+
+def arguments_table(report):
+    whole, given = [command for command in report.commands if command.fixture == "arguments"]
+    report.add(f"{ARGUMENT_COUNT:,} of the names of {ARGUMENT_FIXTURE} given as arguments, in its folder:")
+    report.add()
+    report.add("| command | runs | median ms | × `-1` of the whole folder |")
+    report.add("|---|---:|---:|---:|")
+    for command in (whole, given):
+        if command.failure is not None:
+            report.add(f"| `{command.label}` | | {report.failed(command)} | |")
+            continue
+        value = f"{command.median() / whole.median():.2f}" if whole.failure is None else ""
+        report.add(f"| `{command.label}` | {len(command.times)} | {milliseconds(command.median())} | {value} |")
+    report.add()
+
+
+def goal_table(report):
+    """One line a goal: each case measured, and whether all of them meet it."""
+    rows = []
+
+    def listings(fixture, options):
+        for option in options:
+            for output in ("file", "pipe"):
+                command = report.by_key.get((fixture, f"dirlist {option}", output))
+                if command is not None:
+                    yield f"`{option}` {output}", command
+
+    def against_floor(goal, fixture, options, kind, limit):
+        cases = []
+        met = True
+        for name, command in listings(fixture, options):
+            value = None if command.failure is not None else report.ratio(command, kind)
+            met = met and value is not None and value <= limit
+            cases.append(f"{name} {report.failed(command) if value is None else f'{value:.2f}'}")
+        rows.append((goal, cases, met))
+
+    against_floor(f"`-1`, `-C`, `-x` at most {GOAL_NAMES_RATIO} × the names floor on flat100k", "flat100k",
+                  ["-1", "-C", "-Cx"], NAMES_FLOOR, GOAL_NAMES_RATIO)
+    against_floor(f"`-R` at most {GOAL_TREE_NAMES_RATIO} × the names floor on the tree", "tree", ["-R"],
+                  NAMES_FLOOR, GOAL_TREE_NAMES_RATIO)
+    for fixture in ("flat20k", "flat100k", "flat1m"):
+        against_floor(f"`-l`, `-lR`, `-s`, `-t` at most {GOAL_STATUS_RATIO} × the status floor on {fixture}",
+                      fixture, ["-l", "-lR", "-s", "-t"], STATUS_FLOOR, GOAL_STATUS_RATIO)
+    against_floor(f"`-lR`, `-sR`, `-tR` at most {GOAL_STATUS_RATIO} × the status floor on the tree", "tree",
+                  ["-lR", "-sR", "-tR"], STATUS_FLOOR, GOAL_STATUS_RATIO)
+
+    whole, given = [command for command in report.commands if command.fixture == "arguments"]
+    if whole.failure is None and given.failure is None:
+        value = given.median() / whole.median()
+        rows.append((f"{ARGUMENT_COUNT:,} names as arguments at most {GOAL_ARGUMENTS_RATIO} × `-1` of their folder",
+                     [f"{value:.2f}"], value <= GOAL_ARGUMENTS_RATIO))
+    else:
+        rows.append((f"{ARGUMENT_COUNT:,} names as arguments at most {GOAL_ARGUMENTS_RATIO} × `-1` of their folder",
+                     [report.failed(whole if whole.failure is not None else given)], False))
+
+    cases = []
+    met = True
+    for command in report.commands:
+        if command.fixture != "flat100k" or not command.listing or command.output != "file":
+            continue
+        name = f"`{command.label[len('dirlist '):]}`"
+        if command.failure is not None or command.memory is None or command.baseline is None:
+            met = False
+            cases.append(f"{name} {report.failed(command) if command.failure is not None else 'not measured'}")
+            continue
+        value = per_entry(command, report.entries["flat100k"])
+        met = met and value <= GOAL_BYTES_PER_ENTRY
+        cases.append(f"{name} {value:,.0f}")
+    rows.append((f"at most {GOAL_BYTES_PER_ENTRY} bytes per entry above the baseline, every listing of flat100k",
+                 cases, met))
+
+    cases = []
+    met = True
+    for command in report.commands:
+        if command.fixture != "flat1m" or not command.listing:
+            continue
+        small = report.by_key[("flat100k", command.label, command.output)]
+        name = f"`{command.label[len('dirlist '):]}` {command.output}"
+        if command.failure is not None or small.failure is not None:
+            met = False
+            cases.append(f"{name} {report.failed(small if small.failure is not None else command)}")
+            continue
+        value = command.median() / small.median()
+        met = met and value <= GOAL_GROWTH
+        cases.append(f"{name} {value:.2f}")
+    rows.append((f"growth from 100,000 to 1,000,000 files at most {GOAL_GROWTH}", cases, met))
+
+    report.add("The goals:")
+    report.add()
+    report.add("| goal | measured | met |")
+    report.add("|---|---|---|")
+    for goal, cases, met in rows:
+        report.add(f"| {goal} | {', '.join(cases)} | {'yes' if met else '**no**'} |")
+    report.add()
+    return all(met for _, _, met in rows)
+
+
+def failure_notes(report):
+    for index, failure in enumerate(report.failures):
+        report.add(f"({chr(ord('a') + index)}) {failure}")
+    if report.failures:
+        report.add()
+
+
+def micro_table(report, micro, work):
+    """The microbenchmarks' times, per item where they count items."""
+    path = os.path.join(work, "micro.json")
+    subprocess.run([micro, "--benchmark_min_time=0.2", f"--benchmark_out={path}", "--benchmark_out_format=json"],
+                   stdout=subprocess.DEVNULL, check=True)
+    with open(path) as source:
+        results = json.load(source)["benchmarks"]
+    report.add("The microbenchmarks (`build-bench/bench/micro`):")
+    report.add()
+    report.add("| benchmark | time | per item |")
+    report.add("|---|---:|---:|")
+    scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+    for result in results:
+        if result.get("run_type") != "iteration":
+            continue
+        ms = result["real_time"] * scale[result["time_unit"]]
+        rate = result.get("items_per_second")
+        item = f"{1e9 / rate:,.0f} ns" if rate else ""
+        report.add(f"| `{result['name']}` | {ms:,.3f} ms | {item} |")
+    report.add()
+
+
+def machine_line(root):
+    compiler = subprocess.run(["g++", "--version"], capture_output=True, text=True).stdout.splitlines()[0]
+    file_system = subprocess.run(["df", "--output=fstype", root], capture_output=True,
+                                 text=True).stdout.split()[-1]
+    return (f"One run of `bench/run` on {datetime.date.today().isoformat()}: {os.cpu_count()} cores, "
+            f"Linux {platform.release()}, fixtures on {file_system} in the page cache, {compiler}.")
 
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--runs", type=int, default=20)
+    parser.add_argument("--runs", type=int, default=20, help="most timed rounds of a group")
+    parser.add_argument("--budget", type=float, default=180.0, help="seconds of timed rounds a group aims at")
     parser.add_argument("--fixtures", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--dirlist", required=True)
     parser.add_argument("--floor", required=True)
+    parser.add_argument("--micro", help="the microbenchmarks, run after the table")
+    parser.add_argument("--readme", help="the README whose performance block the report replaces")
     arguments = parser.parse_args()
     root = os.path.abspath(arguments.fixtures)
+    work = os.path.abspath(arguments.work)
     dirlist = os.path.abspath(arguments.dirlist)
     floor = os.path.abspath(arguments.floor)
-    os.environ["DIRLIST_DRIVE_D"] = root
+    # The fixtures are drive C:, the current folder the one listed; every
+    # other setting of the lister's left at its default.
+    for variable in [name for name in os.environ if name.startswith("DIRLIST_")]:
+        del os.environ[variable]
+    os.environ["DIRLIST_DRIVE_C"] = root
     with open(os.path.join(root, "manifest.json")) as source:
-        entries = json.load(source)
+        entries = json.load(source)["entries"]
 
-    rows = []
-    medians = {}
-    for fixture in FLAT + ["tree"]:
-        listed = commands(fixture, root, dirlist, floor)
-        times = median_times(listed, arguments.runs, arguments.work)
-        for label, command in listed:
-            medians[(fixture, label)] = times[label]
-            rows.append({
-                "fixture": fixture, "label": label, "median": times[label],
-                "ratio": times[label] / times["floor"],
-                "memory": peak_memory(command, arguments.work),
-                "lines": output_lines(command, arguments.work),
-            })
-        print(f"  {fixture}: done", file=sys.stderr)
-    baseline = peak_memory([dirlist, "-lR", "D:/EMPTY"], arguments.work)
+    groups = [
+        ("flat20k", fixture_commands("flat20k", dirlist, floor)),
+        ("arguments", argument_commands(root, dirlist)),
+        ("flat100k and flat1m", fixture_commands("flat100k", dirlist, floor)
+         + fixture_commands("flat1m", dirlist, floor)),
+        ("tree", fixture_commands("tree", dirlist, floor)),
+    ]
+    commands = []
+    outputs = os.path.join(work, "outputs")
+    os.makedirs(outputs, exist_ok=True)
+    for name, group in groups:
+        for command in group:
+            fixture = ARGUMENT_FIXTURE if command.fixture == "arguments" else command.fixture
+            command.cwd = os.path.join(root, fixture)
+            command.errors = os.path.join(work, "errors.txt")
+            command.saved = os.path.join(outputs, f"{len(commands)}.txt")
+            commands.append(command)
+        started = time.perf_counter()
+        time_group(group, arguments.runs, arguments.budget)
+        print(f"  {name}: timed in {time.perf_counter() - started:.0f} s", file=sys.stderr)
 
-    print()
-    print("| fixture | entries | command | median ms | × floor | peak KiB | lines out |")
-    print("|---|---:|---|---:|---:|---:|---:|")
-    failures = []
-    for row in rows:
-        over = row["label"] != "floor" and row["ratio"] > GOAL_RATIO
-        # A listing shorter than its entries has not listed them: its time
-        # says nothing.
-        if row["lines"] < entries[row["fixture"]]:
-            failures.append(f"{row['fixture']} {row['label']}: only {row['lines']} lines of output")
-        if over:
-            failures.append(f"{row['fixture']} {row['label']}: {row['ratio']:.2f} × floor")
-        print(f"| {row['fixture']} | {entries[row['fixture']]:,} | {row['label']} | {row['median'] * 1000:.1f} "
-              f"| {row['ratio']:.2f}{' ✗' if over else ''} | {row['memory']:,.0f} | {row['lines']:,} |")
+    # A listing that is shorter than its entries has not listed them: its
+    # time says nothing.
+    for command in commands:
+        if command.failure is not None or command.output != "file":
+            continue
+        fixture = ARGUMENT_FIXTURE if command.fixture == "arguments" else command.fixture
+        expected = command.expected if command.expected is not None else entries[fixture]
+        words = listed_words(command)
+        if words < expected:
+            command.failure = f"only {words:,} words of output"
+    started = time.perf_counter()
+    empty = os.path.join(root, "empty")
+    for command in commands:
+        if command.failure is not None or command.output != "file" or command.fixture == "arguments":
+            continue
+        runs = 1 if command.median() > 1.0 else MEMORY_RUNS
+        command.memory = peak_memory(command.argv, command.cwd, work, runs)
+        command.baseline = peak_memory(command.argv, empty, work)
+    print(f"  memory: measured in {time.perf_counter() - started:.0f} s", file=sys.stderr)
 
-    print()
-    print("| command | 60k / 10k |")
-    print("|---|---:|")
-    for label in ["floor"] + [f"dirlist {option}" for option in FLAT_OPTIONS]:
-        growth = medians[("flat60k", label)] / medians[("flat10k", label)]
-        over = label != "floor" and growth > GOAL_GROWTH
-        if over:
-            failures.append(f"{label}: grows {growth:.2f} from 10k to 60k")
-        print(f"| {label} | {growth:.2f}{' ✗' if over else ''} |")
+    report = Report(commands, entries)
+    report.add(machine_line(root))
+    report.add()
+    fixture_tables(report)
+    growth_table(report)
+    arguments_table(report)
+    met = goal_table(report)
+    failure_notes(report)
+    if arguments.micro:
+        micro_table(report, arguments.micro, work)
 
-    tree_peak = next(row["memory"] for row in rows if row["fixture"] == "tree" and row["label"] == "dirlist -lR")
-    per_entry = (tree_peak - baseline) * 1024 / entries["tree"]
-    if per_entry > GOAL_BYTES_PER_ENTRY:
-        failures.append(f"-lR on the tree: {per_entry:.0f} bytes per entry")
+    text = report.text()
     print()
-    print(f"peak memory of dirlist -lR on the tree: {tree_peak:,.0f} KiB, baseline (an empty folder) "
-          f"{baseline:,.0f} KiB: {per_entry:.0f} bytes per entry above it")
-    print()
-    if failures:
-        print("goals not met:")
-        for failure in failures:
-            print(f"  {failure}")
-    else:
-        print(f"goals met: every listing within {GOAL_RATIO} × floor, growth at most {GOAL_GROWTH}, "
-              f"at most {GOAL_BYTES_PER_ENTRY} bytes per entry")
+    print(text)
+    if arguments.readme:
+        sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
+        import readme_section
+        readme_section.replace(arguments.readme, "performance", text)
+        print(f"written into {arguments.readme}", file=sys.stderr)
+    print("every goal met" if met else "goals not met: see the table", file=sys.stderr)
 
 
 if __name__ == "__main__":

@@ -1,13 +1,15 @@
-// The least work any lister must do on a host folder: read every entry,
-// ask its size and time of last write, and write one line for it. The
-// benchmark compares the lister against this.
+// The least work any lister must do on a host folder, the yardstick the
+// benchmark holds the lister against. Two floors:
 //
-//   floor FOLDER       the entries of FOLDER
-//   floor -R FOLDER    the same for every folder below it as well
+//   floor -n [-R] FOLDER   the names floor: read every entry, write its name
+//   floor [-R] FOLDER      the status floor: besides, ask each entry's status
+//                          (fstatat, links followed, as the lister's host
+//                          drive does) and write "name size time"
 //
-// Entries are read with readdir (getdents underneath) and asked about with
-// fstatat relative to the open folder, symbolic links followed, as the
-// lister's host drive does. Lines go to standard output as "name size time".
+// Entries are read with readdir (getdents underneath), one line each to
+// standard output, serially. With -R every folder below FOLDER is listed
+// after it; the names floor knows a folder by the type the folder read
+// gives, and asks the status only of an entry whose type it does not give.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,6 +20,23 @@
 #include <cstring>
 
 static bool recursive = false;
+static bool namesOnly = false;
+
+static bool IsDots(const char* name)
+{
+    return strcmp(name, ".") == 0 || strcmp(name, "..") == 0;
+}
+
+// Whether an entry is a folder to descend into, from what was learnt of it.
+static bool IsFolder(int folder, const dirent* entry, const struct stat* status)
+{
+    if (status != nullptr)
+        return S_ISDIR(status->st_mode);
+    if (entry->d_type != DT_UNKNOWN)
+        return entry->d_type == DT_DIR;
+    struct stat asked;
+    return fstatat(folder, entry->d_name, &asked, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(asked.st_mode);
+}
 
 // Lists the open folder and, when recursive, its subfolders after it.
 // Takes the descriptor over and closes it.
@@ -38,11 +57,18 @@ static void ListFolder(int folder, const char* path)
     while (const dirent* entry = readdir(stream)) {
         const char* name = entry->d_name;
         struct stat status;
-        if (fstatat(folder, name, &status, 0) != 0)
-            continue;
-        printf("%s %lld %lld\n", name, static_cast<long long>(status.st_size),
-               static_cast<long long>(status.st_mtime));
-        if (!recursive || !S_ISDIR(status.st_mode) || strcmp(name, ".") == 0 || strcmp(name, "..") == 0)
+        const struct stat* known = nullptr;
+        if (namesOnly) {
+            fputs(name, stdout);
+            putchar('\n');
+        } else {
+            if (fstatat(folder, name, &status, 0) != 0)
+                continue;
+            known = &status;
+            printf("%s %lld %lld\n", name, static_cast<long long>(status.st_size),
+                   static_cast<long long>(status.st_mtime));
+        }
+        if (!recursive || IsDots(name) || !IsFolder(folder, entry, known))
             continue;
         if (subfolderCount == subfolderRoom) {
             subfolderRoom = subfolderRoom == 0 ? 8 : subfolderRoom * 2;
@@ -68,14 +94,21 @@ static void ListFolder(int folder, const char* path)
 int main(int argumentCount, char** argumentVector)
 {
     int first = 1;
-    if (first < argumentCount && strcmp(argumentVector[first], "-R") == 0) {
-        recursive = true;
-        ++first;
+    for (; first < argumentCount && argumentVector[first][0] == '-'; ++first) {
+        if (strcmp(argumentVector[first], "-R") == 0)
+            recursive = true;
+        else if (strcmp(argumentVector[first], "-n") == 0)
+            namesOnly = true;
+        else
+            break;
     }
     if (first + 1 != argumentCount) {
-        fprintf(stderr, "usage: floor [-R] FOLDER\n");
+        fprintf(stderr, "usage: floor [-n] [-R] FOLDER\n");
         return 2;
     }
+    // Output in large blocks, as the lister writes it.
+    static char outputBuffer[1 << 16];
+    setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
     const char* path = argumentVector[first];
     int folder = open(path, O_RDONLY | O_DIRECTORY);
     if (folder < 0) {

@@ -1,25 +1,38 @@
 #!/usr/bin/env python3
 """Builds the folders the benchmark lists, under one root that the bench maps
-as a drive:
+as drive C:
 
-  flat1k/, flat10k/, flat60k/  flat folders of 1,000, 10,000 and 60,000 files
-  tree/                        about 50,000 entries, six levels deep
+  flat20k/, flat100k/, flat1m/  flat folders of 20,000, 100,000 and
+                                1,000,000 files
+  tree/                         50,000 entries, six levels deep
+  empty/                        nothing: the lister's own baseline
 
 Names mix valid 8.3 names, long names that need generated short names (many
 sharing their first characters, as camera and export files do) and names that
 clash ignoring case. Sizes and modification times vary; files are sparse, so
-the fixtures take almost no disk. Everything comes from one seeded generator:
+the fixtures take almost no disk. Each folder has its own seeded generator:
 the same names, sizes and times on every run.
 
-Writes manifest.json beside the folders: the entries of each, for the report.
+Making a file is the file system's work (about 40 microseconds a file on
+ext4, the folder locked meanwhile), so the folders are made side by side,
+one process each, and the run takes about as long as the largest folder.
+
+Writes manifest.json beside the folders: the entries of each, and the
+format of the fixtures, so that a kept set is known again.
 """
 import json
 import os
 import random
 import sys
+from concurrent.futures import ProcessPoolExecutor
 
-FLAT_SIZES = {"flat1k": 1_000, "flat10k": 10_000, "flat60k": 60_000}
+# Changes whenever the fixtures would come out different.
+FORMAT = 2
+
+FLAT_SIZES = {"flat20k": 20_000, "flat100k": 100_000, "flat1m": 1_000_000}
+TREE_ENTRIES = 50_000
 TREE_DEPTH = 6
+SEEDS = {"flat20k": 1994, "flat100k": 1995, "flat1m": 1996, "tree": 1997}
 
 # Seconds since the epoch for 1985-01-01 and 2024-12-31.
 EARLIEST = 473_385_600
@@ -83,33 +96,38 @@ def random_size(rng):
     return rng.randrange(4 << 20, 3 << 30)
 
 
-def make_file(folder, name, rng):
-    path = os.path.join(folder, name)
-    fd = os.open(path, os.O_CREAT | os.O_WRONLY | os.O_TRUNC, 0o644)
+def make_files(folder, names, rng):
+    """The files, each made, sized and dated through its own descriptor."""
+    at = os.open(folder, os.O_RDONLY | os.O_DIRECTORY)
     try:
-        os.ftruncate(fd, random_size(rng))
+        for name in names:
+            descriptor = os.open(name, os.O_CREAT | os.O_WRONLY | os.O_EXCL, 0o644, dir_fd=at)
+            try:
+                size = random_size(rng)
+                if size:
+                    os.ftruncate(descriptor, size)
+                moment = rng.randrange(EARLIEST, LATEST)
+                os.utime(descriptor, (moment, moment))
+            finally:
+                os.close(descriptor)
     finally:
-        os.close(fd)
-    moment = rng.randrange(EARLIEST, LATEST)
-    os.utime(path, (moment, moment))
+        os.close(at)
 
 
-def make_flat(root, name, count, rng):
+def make_flat(root, name):
+    rng = random.Random(SEEDS[name])
     folder = os.path.join(root, name)
     os.mkdir(folder)
-    for file_name in flat_names(rng, count):
-        make_file(folder, file_name, rng)
-    return count
+    make_files(folder, flat_names(rng, FLAT_SIZES[name]), rng)
+    return FLAT_SIZES[name]
 
 
-TREE_ENTRIES = 50_000
-
-
-def make_tree(root, rng):
+def make_tree(root, name):
     """Folders of two to four subfolders each, down to depth 6, then files
     spread over them unevenly (none to a few hundred in a folder) so that
     folders and files make TREE_ENTRIES entries."""
-    top = os.path.join(root, "tree")
+    rng = random.Random(SEEDS[name])
+    top = os.path.join(root, name)
     os.mkdir(top)
     folders = [top]
 
@@ -117,9 +135,9 @@ def make_tree(root, rng):
         if depth == TREE_DEPTH:
             return
         for serial in range(rng.choice([2, 3, 3, 4])):
-            name = (f"SUB{serial}" if rng.random() < 0.5
-                    else f"Folder number {serial} of level {depth}")
-            child = os.path.join(folder, name)
+            child_name = (f"SUB{serial}" if rng.random() < 0.5
+                          else f"Folder number {serial} of level {depth}")
+            child = os.path.join(folder, child_name)
             os.mkdir(child)
             folders.append(child)
             branch(child, depth + 1)
@@ -131,12 +149,15 @@ def make_tree(root, rng):
     counts = [int(weight * scale) for weight in weights]
     counts[0] += files - sum(counts)
     for folder, count in zip(folders, counts):
-        for file_name in flat_names(rng, count):
-            make_file(folder, file_name, rng)
+        make_files(folder, flat_names(rng, count), rng)
     for folder in reversed(folders):
         moment = rng.randrange(EARLIEST, LATEST)
         os.utime(folder, (moment, moment))
     return TREE_ENTRIES
+
+
+def make_one(root, name):
+    return name, (make_tree if name == "tree" else make_flat)(root, name)
 
 
 def main():
@@ -146,16 +167,17 @@ def main():
     os.makedirs(root, exist_ok=True)
     if os.listdir(root):
         sys.exit(f"{root} is not empty")
-    rng = random.Random(1994)
-    manifest = {}
-    for name, count in FLAT_SIZES.items():
-        manifest[name] = make_flat(root, name, count, rng)
-    manifest["tree"] = make_tree(root, rng)
+    manifest = {"format": FORMAT, "entries": {}}
+    # The largest first, so that it is never left to run alone at the end.
+    names = sorted(SEEDS, key=lambda name: -FLAT_SIZES.get(name, TREE_ENTRIES))
+    with ProcessPoolExecutor(len(names)) as pool:
+        for name, count in pool.map(make_one, [root] * len(names), names):
+            manifest["entries"][name] = count
     os.mkdir(os.path.join(root, "empty"))
-    manifest["empty"] = 0
+    manifest["entries"]["empty"] = 0
     with open(os.path.join(root, "manifest.json"), "w") as out:
         json.dump(manifest, out, indent=1)
-    print(" ".join(f"{name}={count}" for name, count in manifest.items()))
+    print(" ".join(f"{name}={count:,}" for name, count in manifest["entries"].items()))
 
 
 if __name__ == "__main__":
