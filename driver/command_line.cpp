@@ -6,6 +6,7 @@ ListOptions* ProcessCommandLine(int argumentCount, char** argumentVector)
 {
     ListOptions* options = NewListOptions();
     int first = ScanOptions(options, argumentCount, argumentVector);
+    HintFindRecordUse(FindRecordUse(options));
     return WalkArguments(options, argumentVector, argumentCount, first);
 }
 

@@ -22,7 +22,13 @@ void PrintUsage(const char* programPath);
 // the program with status 1.
 int ScanOptions(ListOptions* options, int argumentCount, char** argumentVector);
 
-// Scans the options, then walks the path arguments. The options with the
+// The parts of the find records besides name and kind that the listing
+// the options ask for reads: the size for -l and -s, the time for -l and
+// for -t unless -f leaves the order alone, the read-only bit for -l.
+uint8_t FindRecordUse(const ListOptions* options);
+
+// Scans the options, hints to the platform what the listing will use of
+// the find records, then walks the path arguments. The options with the
 // table of every argument in normal mode; null in recursive mode, which
 // has listed and released everything itself.
 ListOptions* ProcessCommandLine(int argumentCount, char** argumentVector);

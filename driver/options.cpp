@@ -105,6 +105,18 @@ static bool ApplyOption(ListOptions* options, char letter)
     return true;
 }
 
+uint8_t FindRecordUse(const ListOptions* options)
+{
+    uint8_t parts = 0;
+    if (options->longFormat)
+        parts |= FindRecordSize | FindRecordTime | FindRecordReadOnly;
+    if (options->showBlocks)
+        parts |= FindRecordSize;
+    if (options->sortByTime && !options->noSort)
+        parts |= FindRecordTime;
+    return parts;
+}
+
 int ScanOptions(ListOptions* options, int argumentCount, char** argumentVector)
 {
     int index = 1;

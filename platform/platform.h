@@ -92,6 +92,18 @@ int FindNext(FindRecord* record);
 // entry whose status could not be had): the listing is not complete.
 bool EntriesWereMissed();
 
+// The parts of a find record besides the name and the directory, hidden
+// and system bits (which every listing uses) that the listing will read:
+// a hint to the platform, which may leave the others out of its records,
+// as zeros. Until the first hint every part is used.
+enum : uint8_t {
+    FindRecordSize = 0x01,
+    FindRecordTime = 0x02,      // the time and the date
+    FindRecordReadOnly = 0x04,  // the attribute's read-only bit
+    FindRecordEveryPart = FindRecordSize | FindRecordTime | FindRecordReadOnly,
+};
+void HintFindRecordUse(uint8_t parts);
+
 // Disk geometry of a drive (CurrentDrive, or a DriveNumber).
 // 0 on success, non-zero when the drive cannot be asked about. The answer
 // may be the drive's first one, kept for the run: the lister reads only

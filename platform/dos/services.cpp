@@ -115,6 +115,9 @@ int FindFirst(const char* pattern, uint16_t attributeMask, FindRecord* record)
     return 0;
 }
 
+// DOS fills every part of its records, whatever the listing reads.
+void HintFindRecordUse(uint8_t) {}
+
 int FindNext(FindRecord* record)
 {
     TransferArea previous = GetTransferArea();

@@ -129,7 +129,7 @@ bool ReadNameTable(DIR* folder, const struct stat& folderStatus, NameTable* tabl
         bool mayBeLink = entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN;
         if (entry->d_type == DT_DIR || mayBeLink)
             table->mayHoldFolders = true;
-        AddName(table, name, strlen(name));
+        AddName(table, name, strlen(name), entry->d_type);
         table->slots.back().mayBeLink = mayBeLink;
     }
     // The stream ends without an error; a failure part of the way is a

@@ -101,6 +101,7 @@ struct NameSlot {
     char shortName[ShortNameSize];
     bool ascii;      // the host name is ASCII: its own code-page form
     bool mayBeLink;  // the folder gave it as a symbolic link, or gave no type
+    uint8_t type;    // the entry's type as the folder read gave it (DT_REG, ...; DT_UNKNOWN)
 };
 
 // A bucket of an open hash over texts: the text's hash, and its index + 1,
@@ -129,8 +130,9 @@ struct NameTable {
     const char* HostName(size_t slot) const { return names.data() + slots[slot].nameOffset; }
 };
 
-// Adds a host name to a table being filled.
-void AddName(NameTable* table, const char* hostName, size_t length);
+// Adds a host name, and the type the folder read gave its entry, to a
+// table being filled.
+void AddName(NameTable* table, const char* hostName, size_t length, uint8_t type = DT_UNKNOWN);
 
 // Gives every name of a filled table its short name and builds the
 // indexes: kept 8.3 names upper-cased, generated ones numbered in byte
@@ -231,8 +233,13 @@ void ForgetMissedEntries();
 
 // ---- Searches -------------------------------------------------------------
 
-// Ends every search that is still open.
+// Ends every search that is still open; searches fill every part of
+// their records again.
 void ResetSearches();
+
+// The parts of the find records (FindRecordSize, ...) that the listing
+// reads, as its hint gave them: a search leaves out what it can.
+void UseFindRecordParts(uint8_t parts);
 
 }  // namespace host_drive
 

@@ -73,6 +73,9 @@ bool IsTreeFolderToRead(const struct stat& folder, bool throughLink)
     return added || !throughLink;
 }
 
+// The parts of the records the listing reads, by its hint.
+uint8_t recordParts = FindRecordEveryPart;
+
 // What the search record's state holds: the slot and the search's id, so
 // that a record of an ended search is never mistaken for a live one.
 struct SearchKey {
@@ -318,6 +321,17 @@ bool DescribeEntry(int folder, const char* hostName, const NameTable& table, Mat
     return true;
 }
 
+// An entry that the folder read says is a regular file, for a listing
+// that reads no part of a record that only its status gives: what the
+// status would say of its kind, without asking for it.
+void DescribeRegularFile(const char* hostName, Match* match)
+{
+    match->attribute = static_cast<uint8_t>(AttributeArchive | (hostName[0] == '.' ? AttributeHidden : 0));
+    match->size = 0;
+    match->date = 0;
+    match->time = 0;
+}
+
 void Fill(FindRecord* record, const Match& match)
 {
     record->attribute = match.attribute;
@@ -359,10 +373,16 @@ void ResetSearches()
 {
     treeReading = false;
     treeFolders.clear();
+    recordParts = FindRecordEveryPart;
     ForgetDayStarts();
     for (auto& search : searches)
         EndSearch(&search);
     lastSearchId = 0;
+}
+
+void UseFindRecordParts(uint8_t parts)
+{
+    recordParts = parts;
 }
 
 }  // namespace host_drive
@@ -451,6 +471,9 @@ int FindFirst(const char* pattern, uint16_t attributeMask, FindRecord* record)
         for (size_t i = 0; i < table->slots.size() && exactSlot == NoExactSlot; ++i)
             if (table->slots[i].shortName[0] != 0 && isHostName(table->HostName(i)))
                 exactSlot = i;
+    // A link, a folder (it may lead back up the path) and an entry of no
+    // type given are asked for their status whatever the listing reads.
+    bool statusRead = (recordParts & FindRecordEveryPart) != 0;
     for (size_t i = 0; i < table->slots.size(); ++i) {
         const char* shortName = table->slots[i].shortName;
         const char* hostName = table->HostName(i);
@@ -459,7 +482,11 @@ int FindFirst(const char* pattern, uint16_t attributeMask, FindRecord* record)
                                            || !(matchesAll || MatchesCompiled(&compiled, shortName)
                                                 || isHostName(hostName)))
             continue;
-        if (!DescribeEntry(descriptor, hostName, *table, &match) || !PassesMask(match.attribute, attributeMask))
+        if (!statusRead && table->slots[i].type == DT_REG)
+            DescribeRegularFile(hostName, &match);
+        else if (!DescribeEntry(descriptor, hostName, *table, &match))
+            continue;
+        if (!PassesMask(match.attribute, attributeMask))
             continue;
         memcpy(match.name, shortName, sizeof match.name);
         search->matches.push_back(match);

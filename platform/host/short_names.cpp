@@ -129,9 +129,10 @@ static size_t BucketCount(size_t entries)
     return count;
 }
 
-void AddName(NameTable* table, const char* hostName, size_t length)
+void AddName(NameTable* table, const char* hostName, size_t length, uint8_t type)
 {
     NameSlot slot;
+    slot.type = type;
     slot.nameOffset = static_cast<uint32_t>(table->names.size());
     slot.shortName[0] = 0;
     slot.ascii = AsciiLength(reinterpret_cast<const unsigned char*>(hostName), length) == length;

@@ -243,6 +243,9 @@ using namespace memory_drive;
 
 void StartPlatform(int*, char***) {}
 
+// The drive's records are whole, whatever the listing reads.
+void HintFindRecordUse(uint8_t) {}
+
 int FindFirst(const char* pattern, uint16_t attributeMask, FindRecord* record)
 {
     char folderPath[PathLimit];

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "helpers.h"
+#include "platform/platform.h"
 #include "table/reading.h"
 
 // The terminal library's switch between a description's own width and
@@ -74,6 +75,37 @@ TEST_F(OptionScan, LetterTable)
         for (const std::string& word : c.words)
             line += "'" + word + "' ";
         EXPECT_EQ(RecordOf(c.words, c.terminal), c.record) << line;
+    }
+}
+
+// What each listing reads of the find records besides names and kinds.
+TEST_F(OptionScan, FindRecordUseTable)
+{
+    const uint8_t every = FindRecordEveryPart;
+    const struct {
+        const char* letters;
+        uint8_t parts;
+    } cases[] = {
+        {"1", 0},
+        {"C", 0},
+        {"Cx", 0},
+        {"aFfr", 0},
+        {"R", 0},
+        {"tf", 0},  // no order, so no time to order by
+        {"t", FindRecordTime},
+        {"tr", FindRecordTime},
+        {"s", FindRecordSize},
+        {"Cs", FindRecordSize},
+        {"sf", FindRecordSize},
+        {"st", FindRecordSize | FindRecordTime},
+        {"l", every},
+        {"lf", every},
+        {"lC", every},  // still the long listing
+        {"lst", every},
+    };
+    for (const auto& c : cases) {
+        ListOptions options = OptionsFrom(c.letters);
+        EXPECT_EQ(FindRecordUse(&options), c.parts) << c.letters;
     }
 }
 

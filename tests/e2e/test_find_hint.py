@@ -1,0 +1,96 @@
+"""A listing that prints names only asks the host for no status of the
+entries the folder read already knows to be regular files; every listing
+comes out byte for byte as from the lister that reads every status."""
+import os
+import shutil
+import tempfile
+import unittest
+
+from harness import DIRLIST, make_file, make_folder, moment, run
+
+EVERY_PART = os.path.abspath(os.environ.get("DIRLIST_EVERY_PART", "build/tests/dirlist_every_part"))
+
+NAMES_ONLY = ["", "-1", "-C", "-x", "-Cx", "-a", "-F", "-aF", "-CaF", "-xa", "-f", "-fa", "-r", "-1r",
+              "-R", "-Ra", "-RaF", "-Rf", "-Cr", "-tf", "-Rtf"]
+WITH_STATUS = ["-l", "-la", "-laF", "-s", "-sa", "-Cs", "-t", "-tr", "-ta", "-lR", "-laR", "-sR", "-lf", "-sf",
+               "-ltf", "-Rt"]
+ARGUMENTS = [[], ["sub"], ["*.*"], ["tofile", "todir", "fifo", "readme.txt", "dangling", ".hidden"],
+             ["c:\\", "up"]]
+
+
+class FindHint(unittest.TestCase):
+    """C: holds one entry of every kind the host has."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = tempfile.mkdtemp(prefix="dirlist-e2e-")
+        root = cls.root = os.path.join(cls.scratch, "c")
+        when = moment(1994, 3, 7, 14, 5)
+        make_file(os.path.join(root, "readme.txt"), 1234, when)
+        make_file(os.path.join(root, "setup.exe"), 99_000, moment(1995, 1, 2))
+        make_file(os.path.join(root, "Long file name.text"), 5, moment(2001, 12, 25, 9, 7))
+        make_file(os.path.join(root, "Makefile"), 10, when)
+        make_file(os.path.join(root, "makefile"), 11, when)
+        make_file(os.path.join(root, ".hidden"), 12, moment(1999, 9, 9))
+        make_file(os.path.join(root, "ro.txt"), 13, moment(1990, 6, 9), mode=0o444)
+        make_file(os.path.join(root, "sub", "inner.txt"), 14, when)
+        make_file(os.path.join(root, ".hiddir", "x.c"), 15, when)
+        make_file(os.path.join(root, "rodir", "y.txt"), 16, when)
+        os.chmod(os.path.join(root, "rodir"), 0o555)
+        make_folder(os.path.join(root, "sub"), moment(1993, 5, 5))
+        os.symlink("readme.txt", os.path.join(root, "tofile"))
+        os.symlink("sub", os.path.join(root, "todir"))
+        os.symlink("nowhere", os.path.join(root, "dangling"))
+        os.symlink("..", os.path.join(root, "sub", "up"))
+        os.symlink(".", os.path.join(root, "up"))
+        os.mkfifo(os.path.join(root, "fifo"))
+        for name in ("tofile", "todir", "dangling", "up", "fifo"):
+            os.utime(os.path.join(root, name), (when, when), follow_symlinks=False)
+
+    @classmethod
+    def tearDownClass(cls):
+        os.chmod(os.path.join(cls.root, "rodir"), 0o755)
+        shutil.rmtree(cls.scratch, ignore_errors=True)
+
+    def listing(self, arguments, program=DIRLIST):
+        done = run(arguments, drive_c=self.root, cwd=self.root, program=program)
+        self.assertEqual((done.stderr, done.status), (b"", 0))
+        return done.stdout
+
+    def test_every_format_as_with_every_status_read(self):
+        for options in NAMES_ONLY + WITH_STATUS:
+            for arguments in ARGUMENTS:
+                command = ([options] if options else []) + arguments
+                with self.subTest(command=command):
+                    listed = self.listing(command)
+                    self.assertEqual(listed, self.listing(command, EVERY_PART))
+                    self.assertNotEqual(listed, b"")
+
+    def asked_for_status(self, options):
+        """The names whose status the lister asked for while it listed C:."""
+        log = os.path.join(self.scratch, "calls")
+        done = run(options, drive_c=self.root, cwd=self.root,
+                   prefix=("strace", "-o", log, "-qq", "-e", "trace=%%stat", "--"))
+        self.assertEqual((done.stderr, done.status), (b"", 0))
+        asked = set()
+        with open(log) as calls:
+            for call in calls:
+                if '"' in call:
+                    asked.add(call.split('"')[1])
+        return asked
+
+    def test_names_only_asks_no_status_of_regular_files(self):
+        files = {"readme.txt", "setup.exe", "Long file name.text", "Makefile", "makefile", ".hidden", "ro.txt"}
+        others = {"sub", ".hiddir", "rodir", "tofile", "todir", "dangling", "up", "fifo"}
+        for options in (["-1a"], ["-CaF"], ["-Raf"]):
+            with self.subTest(options=options):
+                asked = self.asked_for_status(options)
+                self.assertEqual(asked & files, set())
+                self.assertEqual(asked & others, others)
+        for options in (["-la"], ["-sa"], ["-ta"]):
+            with self.subTest(options=options):
+                self.assertEqual(self.asked_for_status(options) & (files | others), files | others)
+
+
+if __name__ == "__main__":
+    unittest.main()
