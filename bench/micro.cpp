@@ -231,6 +231,49 @@ void BM_AssignShortNames(benchmark::State& state)
 }
 BENCHMARK(BM_AssignShortNames)->Arg(1000)->Arg(10000)->Arg(60000)->Unit(benchmark::kMillisecond)->Complexity();
 
+// The C library's own allocator, beside the host program's heap that
+// stands in its place (platform/host/heap.cpp).
+extern "C" void* __libc_malloc(size_t size);
+extern "C" void __libc_free(void* block);
+
+// A listing's small blocks: each entry's name record and its text, taken
+// in the folder's order and given back in the sorted one (a random one).
+template <void* (*Take)(size_t), void (*GiveBack)(void*)>
+void SmallBlocks(benchmark::State& state)
+{
+    size_t count = static_cast<size_t>(state.range(0));
+    std::vector<size_t> order(count);
+    for (size_t i = 0; i < count; ++i)
+        order[i] = i;
+    std::shuffle(order.begin(), order.end(), std::mt19937(5));
+    std::vector<void*> records(count);
+    std::vector<void*> texts(count);
+    for (auto _ : state) {
+        for (size_t i = 0; i < count; ++i) {
+            records[i] = Take(sizeof(SharedString));
+            texts[i] = Take(13);
+            memcpy(texts[i], "LONGFI~1.TXT", 13);
+        }
+        for (size_t i : order) {
+            GiveBack(texts[i]);
+            GiveBack(records[i]);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(count));
+}
+
+void BM_SmallBlocksHeap(benchmark::State& state)
+{
+    SmallBlocks<malloc, free>(state);
+}
+BENCHMARK(BM_SmallBlocksHeap)->Arg(60000)->Unit(benchmark::kMillisecond);
+
+void BM_SmallBlocksLibrary(benchmark::State& state)
+{
+    SmallBlocks<__libc_malloc, __libc_free>(state);
+}
+BENCHMARK(BM_SmallBlocksLibrary)->Arg(60000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argumentCount, char** argumentVector)
