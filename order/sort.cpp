@@ -123,29 +123,22 @@ static void MakeKey(const FileEntry* entry, bool byTime, SortKey* key)
         key->words[words++] = BigEndianWord(name + i * 4);
 }
 
-static int CompareKeys(const SortKey* a, const SortKey* b)
+// Whether key a orders before key b: the words in turn, the entries
+// themselves only when all four agree.
+static inline bool KeyBefore(const SortKey* a, const SortKey* b)
 {
     for (int i = 0; i < 4; ++i)
         if (a->words[i] != b->words[i])
-            return a->words[i] < b->words[i] ? -1 : 1;
-    return keyedTieBreak(&keyedEntries[a->index], &keyedEntries[b->index]);
+            return a->words[i] < b->words[i];
+    return keyedTieBreak(&keyedEntries[a->index], &keyedEntries[b->index]) < 0;
 }
 
-// The same for the library's sort, in both directions.
+// The same for the library's sort.
 static int CompareKeyRecords(const void* first, const void* second)
 {
-    return CompareKeys(static_cast<const SortKey*>(first), static_cast<const SortKey*>(second));
-}
-
-static int CompareKeyRecordsReversed(const void* first, const void* second)
-{
-    return -CompareKeyRecords(first, second);
-}
-
-static bool KeyBefore(const SortKey* a, const SortKey* b, bool forward)
-{
-    int result = CompareKeys(a, b);
-    return forward ? result < 0 : result > 0;
+    const SortKey* a = static_cast<const SortKey*>(first);
+    const SortKey* b = static_cast<const SortKey*>(second);
+    return KeyBefore(a, b) ? -1 : KeyBefore(b, a) ? 1 : 0;
 }
 
 // With room for a second array of keys they are merge sorted, the
@@ -155,26 +148,32 @@ static bool KeyBefore(const SortKey* a, const SortKey* b, bool forward)
 // entries alike in every field compare equal.
 enum : size_t { SortRun = 16 };
 
-static void InsertKeys(SortKey* keys, size_t count, bool forward)
+static void InsertKeys(SortKey* keys, size_t count)
 {
     for (size_t i = 1; i < count; ++i) {
         SortKey key = keys[i];
         size_t at = i;
-        for (; at > 0 && KeyBefore(&key, &keys[at - 1], forward); --at)
+        for (; at > 0 && KeyBefore(&key, &keys[at - 1]); --at)
             keys[at] = keys[at - 1];
         keys[at] = key;
     }
 }
 
 // Merges from[begin, middle) and from[middle, end) into to[begin, end),
-// a key of the first run before an equal one of the second.
-static void MergeKeys(const SortKey* from, SortKey* to, size_t begin, size_t middle, size_t end, bool forward)
+// a key of the first run before an equal one of the second. Which run
+// gives the next key is as likely one as the other: it is chosen by
+// arithmetic, not by a jump the processor would guess wrong half the time.
+static void MergeKeys(const SortKey* from, SortKey* to, size_t begin, size_t middle, size_t end)
 {
     size_t left = begin;
     size_t right = middle;
     size_t at = begin;
-    while (left < middle && right < end)
-        to[at++] = KeyBefore(&from[right], &from[left], forward) ? from[right++] : from[left++];
+    while (left < middle && right < end) {
+        size_t takesRight = KeyBefore(&from[right], &from[left]);
+        to[at++] = from[takesRight ? right : left];
+        right += takesRight;
+        left += 1 - takesRight;
+    }
     while (left < middle)
         to[at++] = from[left++];
     while (right < end)
@@ -182,17 +181,17 @@ static void MergeKeys(const SortKey* from, SortKey* to, size_t begin, size_t mid
 }
 
 // Sorts keys, spare as large: the sorted keys end in keys.
-static void MergeSortKeys(SortKey* keys, SortKey* spare, size_t count, bool forward)
+static void MergeSortKeys(SortKey* keys, SortKey* spare, size_t count)
 {
     for (size_t begin = 0; begin < count; begin += SortRun)
-        InsertKeys(keys + begin, count - begin < SortRun ? count - begin : SortRun, forward);
+        InsertKeys(keys + begin, count - begin < SortRun ? count - begin : SortRun);
     SortKey* from = keys;
     SortKey* to = spare;
     for (size_t width = SortRun; width < count; width *= 2) {
         for (size_t begin = 0; begin < count; begin += 2 * width) {
             size_t middle = count - begin < width ? count : begin + width;
             size_t end = count - begin < 2 * width ? count : begin + 2 * width;
-            MergeKeys(from, to, begin, middle, end, forward);
+            MergeKeys(from, to, begin, middle, end);
         }
         SortKey* sorted = to;
         to = from;
@@ -242,11 +241,19 @@ static bool SortByKeys(FileTable* table, bool byTime, bool forward)
     keyedTieBreak = byTime ? CompareByTime : CompareByName;
     SortKey* spare = static_cast<SortKey*>(malloc(count * sizeof(SortKey)));
     if (spare != nullptr) {
-        MergeSortKeys(keys, spare, count, forward);
+        MergeSortKeys(keys, spare, count);
         free(spare);
     } else {
-        qsort(keys, count, sizeof(SortKey), forward ? CompareKeyRecords : CompareKeyRecordsReversed);
+        qsort(keys, count, sizeof(SortKey), CompareKeyRecords);
     }
+    // The reversed order is the forward one read backwards: only entries
+    // alike in every field compare equal, so their order shows nowhere.
+    if (!forward)
+        for (size_t low = 0, high = count - 1; low < high; ++low, --high) {
+            SortKey held = keys[low];
+            keys[low] = keys[high];
+            keys[high] = held;
+        }
     PlaceEntries(table, keys);
     free(keys);
     return true;
