@@ -8,6 +8,9 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "driver/driver.h"
@@ -230,6 +233,208 @@ void BM_AssignShortNames(benchmark::State& state)
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_AssignShortNames)->Arg(1000)->Arg(10000)->Arg(60000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// ---- The host drive's speed pieces against their plain forms --------------
+
+// A folder's short names indexed, then each looked up, and as many names
+// that are not there: the host drive's open hash (text_hash.h) ...
+void BM_ShortNameIndexHash(benchmark::State& state)
+{
+    std::vector<std::string> names = DosNames(static_cast<size_t>(state.range(0)));
+    std::vector<std::string> absent = names;
+    for (std::string& name : absent)
+        name[0] = '#';
+    auto keyOf = [&names](uint32_t index) { return names[index].c_str(); };
+    size_t found = 0;
+    for (auto _ : state) {
+        std::vector<host_drive::HashBucket> buckets(host_drive::BucketCount(names.size()));
+        for (uint32_t i = 0; i < names.size(); ++i)
+            host_drive::InsertIndex(&buckets, host_drive::HashText(names[i].c_str()), i);
+        for (const std::vector<std::string>* asked : {&names, &absent})
+            for (const std::string& name : *asked)
+                found += host_drive::FindIndex(buckets, host_drive::HashText(name.c_str()), name.c_str(), keyOf) >= 0;
+    }
+    benchmark::DoNotOptimize(found);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(names.size()));
+}
+BENCHMARK(BM_ShortNameIndexHash)->Arg(1000)->Arg(60000)->Unit(benchmark::kMillisecond);
+
+// ... and the standard library's hash map over the same texts.
+void BM_ShortNameIndexMap(benchmark::State& state)
+{
+    std::vector<std::string> names = DosNames(static_cast<size_t>(state.range(0)));
+    std::vector<std::string> absent = names;
+    for (std::string& name : absent)
+        name[0] = '#';
+    size_t found = 0;
+    for (auto _ : state) {
+        std::unordered_map<std::string_view, uint32_t> index;
+        index.reserve(names.size());
+        for (uint32_t i = 0; i < names.size(); ++i)
+            index.emplace(names[i], i);
+        for (const std::vector<std::string>* asked : {&names, &absent})
+            for (const std::string& name : *asked)
+                found += index.count(name);
+    }
+    benchmark::DoNotOptimize(found);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(names.size()));
+}
+BENCHMARK(BM_ShortNameIndexMap)->Arg(1000)->Arg(60000)->Unit(benchmark::kMillisecond);
+
+// A folder's host names put in byte order: eight bytes at a time
+// (host_name_order.cpp) ...
+host_drive::NameTable HostNameTable(size_t count)
+{
+    host_drive::NameTable table;
+    for (const std::string& name : HostNames(count))
+        host_drive::AddName(&table, name.c_str(), name.size());
+    return table;
+}
+
+std::vector<host_drive::NameKey> NameKeys(const host_drive::NameTable& table)
+{
+    std::vector<host_drive::NameKey> keys(table.slots.size());
+    for (uint32_t i = 0; i < keys.size(); ++i)
+        keys[i] = {0, i, i};
+    return keys;
+}
+
+void BM_HostNameOrderChunks(benchmark::State& state)
+{
+    host_drive::NameTable table = HostNameTable(static_cast<size_t>(state.range(0)));
+    for (auto _ : state) {
+        std::vector<host_drive::NameKey> keys = NameKeys(table);
+        host_drive::SortByHostName(table, &keys);
+        benchmark::DoNotOptimize(keys.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_HostNameOrderChunks)->Arg(1000)->Arg(60000)->Unit(benchmark::kMillisecond);
+
+// ... and by the library's sort with strcmp.
+void BM_HostNameOrderCompare(benchmark::State& state)
+{
+    host_drive::NameTable table = HostNameTable(static_cast<size_t>(state.range(0)));
+    for (auto _ : state) {
+        std::vector<host_drive::NameKey> keys = NameKeys(table);
+        std::sort(keys.begin(), keys.end(), [&table](const host_drive::NameKey& a, const host_drive::NameKey& b) {
+            return strcmp(table.HostName(a.slot), table.HostName(b.slot)) < 0;
+        });
+        benchmark::DoNotOptimize(keys.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_HostNameOrderCompare)->Arg(1000)->Arg(60000)->Unit(benchmark::kMillisecond);
+
+// Long names that all share one stem, as a camera's folder holds, given
+// their numbered aliases: by the counters of each stem and width
+// (AssignShortNames) ...
+std::vector<std::string> CameraNames(size_t count)
+{
+    std::vector<std::string> names;
+    for (size_t serial = 1; serial <= count; ++serial)
+        names.push_back("IMG_2023" + std::to_string(100000 + serial) + ".jpeg");
+    std::shuffle(names.begin(), names.end(), std::mt19937(3));
+    return names;
+}
+
+void BM_AliasNumbersCounters(benchmark::State& state)
+{
+    std::vector<std::string> names = CameraNames(static_cast<size_t>(state.range(0)));
+    for (auto _ : state) {
+        host_drive::NameTable table;
+        for (const std::string& name : names)
+            host_drive::AddName(&table, name.c_str(), name.size());
+        host_drive::AssignShortNames(&table);
+        benchmark::DoNotOptimize(table.slots.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_AliasNumbersCounters)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+// ... and, the plain way, each alias trying the numbers from 1 on until
+// one is free, in a set of the aliases given so far (the stem cut to leave
+// room for the number, the extension as it is: nothing else of the rules).
+void BM_AliasNumbersTrying(benchmark::State& state)
+{
+    std::vector<std::string> names = CameraNames(static_cast<size_t>(state.range(0)));
+    std::sort(names.begin(), names.end());
+    const std::string stem = "IMG_2023";
+    for (auto _ : state) {
+        std::unordered_set<std::string> given;
+        for (size_t i = 0; i < names.size(); ++i) {
+            for (uint32_t number = 1;; ++number) {
+                std::string tail = "~" + std::to_string(number);
+                std::string alias = stem.substr(0, 8 - tail.size()) + tail + ".JPE";
+                if (given.insert(alias).second)
+                    break;
+            }
+        }
+        benchmark::DoNotOptimize(given.size());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_AliasNumbersTrying)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+// The last writes of a folder's entries: spread over forty years, as the
+// fixtures' are, or over one month, as a camera's folder.
+std::vector<time_t> Moments(size_t count, int64_t span)
+{
+    std::mt19937_64 random(9);
+    const int64_t start = 473385600;  // 1985-01-01
+    std::vector<time_t> moments(count);
+    for (time_t& moment : moments)
+        moment = static_cast<time_t>(start + static_cast<int64_t>(random() % static_cast<uint64_t>(span)));
+    return moments;
+}
+const int64_t FortyYears = int64_t{40} * 365 * 86400;
+const int64_t OneMonth = int64_t{30} * 86400;
+
+// The local time of every entry of a 60,000-entry folder, in a zone with
+// daylight time; the day starts forgotten before each folder, as a read
+// of the folder begins.
+template <void (*Pack)(time_t, uint16_t*, uint16_t*)>
+void LocalTimeBenchmark(benchmark::State& state, int64_t span)
+{
+    std::vector<time_t> moments = Moments(60000, span);
+    const char* zone = getenv("TZ");
+    std::string kept = zone != nullptr ? zone : "";
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
+    uint32_t sum = 0;
+    for (auto _ : state) {
+        host_drive::ForgetDayStarts();
+        host_drive::MakeRoomForDays(moments.size());
+        for (time_t moment : moments) {
+            uint16_t date, time;
+            Pack(moment, &date, &time);
+            sum += date ^ time;
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(moments.size()));
+    if (zone != nullptr)
+        setenv("TZ", kept.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
+
+// From the day's start (the host search's way), and the time zone asked
+// for every moment (the plain way).
+void BM_PackLocalTime(benchmark::State& state, int64_t span)
+{
+    LocalTimeBenchmark<host_drive::PackLocalTime>(state, span);
+}
+BENCHMARK_CAPTURE(BM_PackLocalTime, forty_years, FortyYears)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PackLocalTime, one_month, OneMonth)->Unit(benchmark::kMillisecond);
+
+void BM_AskLocalTime(benchmark::State& state, int64_t span)
+{
+    LocalTimeBenchmark<host_drive::AskLocalTime>(state, span);
+}
+BENCHMARK_CAPTURE(BM_AskLocalTime, forty_years, FortyYears)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_AskLocalTime, one_month, OneMonth)->Unit(benchmark::kMillisecond);
 
 // The C library's own allocator, beside the host program's heap that
 // stands in its place (platform/host/heap.cpp).

@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <time.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/host/text_hash.h"
 
 namespace host_drive {
 
@@ -104,13 +107,6 @@ struct NameSlot {
     uint8_t type;    // the entry's type as the folder read gave it (DT_REG, ...; DT_UNKNOWN)
 };
 
-// A bucket of an open hash over texts: the text's hash, and its index + 1,
-// 0 when the bucket is empty.
-struct HashBucket {
-    uint32_t hash;
-    uint32_t index;
-};
-
 // The names of one host folder, in the order the folder gives them, each
 // with its short name, and the two indexes that look names up.
 struct NameTable {
@@ -133,6 +129,49 @@ struct NameTable {
 // Adds a host name, and the type the folder read gave its entry, to a
 // table being filled.
 void AddName(NameTable* table, const char* hostName, size_t length, uint8_t type = DT_UNKNOWN);
+
+// A host name's place in the sort by host name: eight of its bytes (the
+// sort's own), its slot, and the caller's own index of it.
+struct NameKey {
+    uint64_t chunk;
+    uint32_t slot;
+    uint32_t item;
+};
+
+// Puts keys, their slots set, in byte order of their host names.
+void SortByHostName(const NameTable& table, std::vector<NameKey>* keys);
+
+// What a numbered alias is made of, taken from its name once: the base's
+// allowed characters in upper case (others '_', blanks and dots dropped)
+// up to six bytes, and the first three bytes of allowed characters after
+// the last dot; the counter of its one-digit key, and its number.
+struct AliasParts {
+    char stem[6];
+    uint8_t stemLength;
+    uint8_t starts;  // bit i: a character starts at byte i of the stem, or the stem ends there
+    char extension[4];
+    uint32_t counter;
+    uint32_t number;  // 0 when the numbers ran out
+};
+
+// The valid 8.3 names a folder keeps, which no alias may equal: an open
+// hash over their short names by slot, and whether one of them holds a
+// '~' (every alias does).
+struct KeptNames {
+    std::vector<HashBucket> buckets;
+    bool holdTilde = false;
+};
+
+// The numbering of one folder's aliases: begun afresh for each folder,
+// each alias counted under its stem, then numbered in byte order of the
+// host names. NumberAlias gives an alias the first number that no kept
+// name takes, of the narrowest width whose numbers have not run out;
+// false when they run out. SpellNumberedAlias writes a numbered alias
+// (ShortNameSize bytes).
+void BeginAliasNumbers();
+void CountAlias(AliasParts* parts);
+bool NumberAlias(const NameTable& table, const KeptNames& kept, AliasParts* parts);
+void SpellNumberedAlias(char* out, const AliasParts& parts);
 
 // Gives every name of a filled table its short name and builds the
 // indexes: kept 8.3 names upper-cased, generated ones numbered in byte
@@ -230,6 +269,24 @@ void MarkEntriesMissed();
 
 // Forgets that any were, for a new start.
 void ForgetMissedEntries();
+
+// ---- Local time ----------------------------------------------------------
+
+// 1980-01-01, the earliest date DOS holds.
+const uint16_t EarliestDosDate = 1 << 5 | 1;
+
+// The DOS date and time of a moment of the host's clock, in local time to
+// the even second, clamped into DOS's years (1980-01-01 00:00:00 to
+// 2107-12-31 23:59:58). PackLocalTime counts from the start of the
+// moment's day, which it asks of the time zone once; AskLocalTime asks
+// the time zone for the moment itself.
+void PackLocalTime(time_t when, uint16_t* date, uint16_t* time);
+void AskLocalTime(time_t when, uint16_t* date, uint16_t* time);
+
+// Room for the day starts of a folder of so many entries more; forgetting
+// every day start kept (when the drives are asked afresh).
+void MakeRoomForDays(size_t entries);
+void ForgetDayStarts();
 
 // ---- Searches -------------------------------------------------------------
 
