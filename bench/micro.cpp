@@ -3,7 +3,12 @@
 // large table, rendering long lines.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <iconv.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -17,6 +22,7 @@
 #include "order/sort.h"
 #include "output/listing.h"
 #include "output/render.h"
+#include "platform/host/code_table.h"
 #include "platform/host/host_drive.h"
 #include "platform/match.h"
 #include "platform/platform.h"
@@ -375,6 +381,180 @@ void BM_AliasNumbersTrying(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_AliasNumbersTrying)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+// What iconv said of each character a run's names hold, kept by code:
+// looked up for each of so many characters of Japanese names (kana and a
+// few hundred kanji), in a table made afresh as at every run. Made a row
+// at a time (code_table.h) ...
+std::vector<uint16_t> JapaneseCodes(size_t count)
+{
+    std::mt19937 random(11);
+    std::vector<uint16_t> kanji(300);
+    for (uint16_t& code : kanji)
+        code = static_cast<uint16_t>(0x4E00 + random() % 0x5000);
+    std::vector<uint16_t> codes(count);
+    for (uint16_t& code : codes)
+        code = random() % 2 == 0 ? static_cast<uint16_t>(0x3041 + random() % 86) : kanji[random() % kanji.size()];
+    return codes;
+}
+
+uint16_t& EntryOf(host_drive::LazyTable<uint16_t>& table, uint16_t code)
+{
+    return *table.Find(code);
+}
+
+uint16_t& EntryOf(std::unordered_map<uint32_t, uint16_t>& table, uint16_t code)
+{
+    return table[code];
+}
+
+template <class Table>
+void CodeTableBenchmark(benchmark::State& state)
+{
+    std::vector<uint16_t> codes = JapaneseCodes(static_cast<size_t>(state.range(0)));
+    uint32_t sum = 0;
+    for (auto _ : state) {
+        Table table;
+        for (uint16_t code : codes) {
+            uint16_t& entry = EntryOf(table, code);
+            if (entry == 0)
+                entry = static_cast<uint16_t>(code ^ 0x8000);  // as iconv's answer is kept
+            sum += entry;
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_CodeTableByRows(benchmark::State& state)
+{
+    CodeTableBenchmark<host_drive::LazyTable<uint16_t>>(state);
+}
+BENCHMARK(BM_CodeTableByRows)->Arg(40)->Arg(240000);
+
+// ... and the standard hash map from code to entry.
+void BM_CodeTableMap(benchmark::State& state)
+{
+    CodeTableBenchmark<std::unordered_map<uint32_t, uint16_t>>(state);
+}
+BENCHMARK(BM_CodeTableMap)->Arg(40)->Arg(240000);
+
+// A listing of 1,000 lines written through the converting standard output
+// into /dev/null, its names ASCII or Japanese (code page 932 shown in
+// UTF-8): the host drive's stream, which passes ASCII on as it is and
+// keeps what iconv said of each character (code_page.cpp) ...
+std::vector<std::string> ListingLines(bool japanese)
+{
+    std::vector<std::string> lines;
+    iconv_t toDos = iconv_open("CP932", "UTF-8");
+    for (int serial = 0; serial < 1000; ++serial) {
+        std::string name = japanese ? "日本語のファイル" + std::to_string(serial) + ".txt"
+                                    : "longfi~" + std::to_string(serial) + ".txt";
+        std::string line = "-a--w    1234 Mar  7 1994 14:05 " + name + "\n";
+        if (japanese) {
+            std::string converted(line.size() * 2, '\0');
+            char* in = &line[0];
+            size_t inLeft = line.size();
+            char* out = &converted[0];
+            size_t outLeft = converted.size();
+            iconv(toDos, &in, &inLeft, &out, &outLeft);
+            converted.resize(converted.size() - outLeft);
+            line = converted;
+        }
+        lines.push_back(line);
+    }
+    iconv_close(toDos);
+    return lines;
+}
+
+void WriteListing(benchmark::State& state, FILE* (*open)(int), bool japanese)
+{
+    std::vector<std::string> lines = ListingLines(japanese);
+    int sink = ::open("/dev/null", O_WRONLY);
+    for (auto _ : state) {
+        FILE* stream = open(dup(sink));
+        for (const std::string& line : lines)
+            fputs(line.c_str(), stream);
+        fclose(stream);
+    }
+    close(sink);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(lines.size()));
+}
+
+FILE* OpenHostStream(int descriptor)
+{
+    return host_drive::OpenConvertingStream(descriptor, "UTF-8");
+}
+
+void BM_OutputStream(benchmark::State& state, bool japanese)
+{
+    WriteListing(state, OpenHostStream, japanese);
+}
+BENCHMARK_CAPTURE(BM_OutputStream, ascii, false);
+BENCHMARK_CAPTURE(BM_OutputStream, japanese, true);
+
+// ... and, the plain way, a stream that hands everything it is given to
+// iconv, a byte it cannot convert written as '?', a lead byte at the end
+// of a write kept for the next.
+struct PlainStream {
+    int descriptor;
+    iconv_t toHost;
+    char held[2];
+    size_t heldLength;
+};
+
+ssize_t WritePlain(void* cookie, const char* data, size_t size)
+{
+    PlainStream* stream = static_cast<PlainStream*>(cookie);
+    std::string text(stream->held, stream->heldLength);
+    text.append(data, size);
+    stream->heldLength = 0;
+    std::string converted(text.size() * 4 + 16, '\0');
+    char* in = &text[0];
+    size_t inLeft = text.size();
+    char* out = &converted[0];
+    size_t outLeft = converted.size();
+    while (inLeft > 0 && iconv(stream->toHost, &in, &inLeft, &out, &outLeft) == static_cast<size_t>(-1)) {
+        if (errno == EINVAL) {
+            memcpy(stream->held, in, inLeft);
+            stream->heldLength = inLeft;
+            break;
+        }
+        *out++ = '?';
+        --outLeft;
+        ++in;
+        --inLeft;
+    }
+    size_t length = converted.size() - outLeft;
+    return write(stream->descriptor, converted.data(), length) == static_cast<ssize_t>(length)
+               ? static_cast<ssize_t>(size)
+               : -1;
+}
+
+int ClosePlain(void* cookie)
+{
+    PlainStream* stream = static_cast<PlainStream*>(cookie);
+    iconv_close(stream->toHost);
+    close(stream->descriptor);
+    delete stream;
+    return 0;
+}
+
+FILE* OpenPlainStream(int descriptor)
+{
+    PlainStream* stream = new PlainStream{descriptor, iconv_open("UTF-8", "CP932"), {}, 0};
+    cookie_io_functions_t functions = {};
+    functions.write = WritePlain;
+    functions.close = ClosePlain;
+    return fopencookie(stream, "w", functions);
+}
+
+void BM_PlainOutputStream(benchmark::State& state, bool japanese)
+{
+    WriteListing(state, OpenPlainStream, japanese);
+}
+BENCHMARK_CAPTURE(BM_PlainOutputStream, ascii, false);
+BENCHMARK_CAPTURE(BM_PlainOutputStream, japanese, true);
 
 // The last writes of a folder's entries: spread over forty years, as the
 // fixtures' are, or over one month, as a camera's folder.

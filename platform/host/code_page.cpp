@@ -1,6 +1,7 @@
 // The DOS side of the host drive speaks code page 932 (Shift-JIS); the host
-// speaks the character set of its locale. Host names, the arguments typed
-// and standard output are converted between the two here, with iconv.
+// speaks the character set of its locale. Host names and the arguments
+// typed are converted between the two here, with iconv; standard output
+// goes through the converting stream of output_stream.cpp.
 #include <errno.h>
 #include <iconv.h>
 #include <langinfo.h>
@@ -12,8 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
-#include <type_traits>
 
+#include "platform/host/code_table.h"
 #include "platform/host/host_drive.h"
 #include "platform/sjis.h"
 
@@ -21,57 +22,10 @@ namespace host_drive {
 
 namespace {
 
-const iconv_t NoConversion = reinterpret_cast<iconv_t>(-1);
-
 // The C library's own form of Unicode, a 32-bit code point in the
 // machine's order: converted to and from without a step of its own.
 const char UnicodeCharset[] = "WCHAR_T";
 static_assert(sizeof(wchar_t) == sizeof(uint32_t), "wide characters are 32-bit code points");
-const char DosCharset[] = "CP932";
-
-// A table of 65536 entries by a 16-bit code, made a row of 256 at a time
-// as codes of that row are first asked for: a listing meets few rows. The
-// rows come from the C library's heap, so that a row there is no room for
-// is the caller's to deal with (the converting stream meets that inside a
-// write of the C library's own).
-template <class Entry>
-class LazyTable {
-public:
-    static_assert(std::is_trivially_copyable<Entry>::value, "a row of zero bytes is a row of empty entries");
-    LazyTable() = default;
-    LazyTable(const LazyTable&) = delete;
-    LazyTable& operator=(const LazyTable&) = delete;
-    ~LazyTable()
-    {
-        for (Entry* row : rows_)
-            free(row);
-    }
-
-    // The entry of a code, zero until it is set; null without room for its row.
-    Entry* Find(unsigned code)
-    {
-        Entry*& row = rows_[code >> 8 & 0xFF];
-        if (row == nullptr)
-            row = static_cast<Entry*>(calloc(256, sizeof(Entry)));
-        return row == nullptr ? nullptr : &row[code & 0xFF];
-    }
-
-private:
-    Entry* rows_[256] = {};
-};
-
-// How the opening of a conversion went.
-enum class Opening { Opened, Unknown, NoRoom };
-
-// Opens a conversion. iconv_open says a conversion whose module it had no
-// room to load is one it does not know; it is told apart by the room left.
-Opening OpenConversion(const char* to, const char* from, iconv_t* conversion)
-{
-    *conversion = iconv_open(to, from);
-    if (*conversion != NoConversion)
-        return Opening::Opened;
-    return errno == ENOMEM || (errno == EINVAL && IsMemoryShort()) ? Opening::NoRoom : Opening::Unknown;
-}
 
 // The code-page form of a Unicode character, as iconv gave it when it was
 // first met: a single byte, a lead byte times 256 plus the second byte, or
@@ -96,13 +50,6 @@ struct NameConversions {
     void Close();
 };
 NameConversions names;
-
-void CloseConversion(iconv_t* conversion)
-{
-    if (*conversion != NoConversion)
-        iconv_close(*conversion);
-    *conversion = NoConversion;
-}
 
 void NameConversions::Close()
 {
@@ -261,211 +208,26 @@ bool IsAsciiCharset(const char* charset)
     return IsNamedAs(charset, {"ANSIX3.41968", "ASCII", "USASCII", "646", "ISO646US"});
 }
 
-// ---- Standard output ----------------------------------------------------
-
-// A stream that takes code-page text and writes it to a descriptor in the
-// host's set. Every byte of a character the host's set cannot show comes
-// out as '?', so a line keeps its width in columns.
-struct HostCharacter {
-    uint8_t length;  // 0 when not asked yet, Unshowable when the set has no such character
-    char bytes[7];
-};
-enum : uint8_t { Unshowable = 0xFF };
-
-struct OutputStream {
-    int descriptor;
-    std::string charset;
-    bool opened;  // dosToHost tried: opened at the first byte that is not ASCII
-    bool noRoomToOpen;  // ... and there was no room to open it
-    iconv_t dosToHost;
-    LazyTable<HostCharacter> characters;  // by code-page character: a single byte, or lead * 256 + second
-    bool haveLead;  // the last write ended in a lead byte, kept for the next
-    unsigned char lead;
-    // Room ran out in this write: it is written out as well as it can be
-    // without, then the program ends; what the ending flushes again has
-    // been written already.
-    bool lackedRoom;
-    bool endedForRoom;
-    size_t used;  // bytes waiting in out
-    char out[16384];
-};
-
-// Whether standard output is being closed at the program's end, when
-// nothing can end the program again.
-bool closingOutput = false;
-
-bool WriteAll(int descriptor, const char* data, size_t size)
-{
-    while (size > 0) {
-        ssize_t written = write(descriptor, data, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
-bool Drain(OutputStream* stream)
-{
-    bool written = WriteAll(stream->descriptor, stream->out, stream->used);
-    stream->used = 0;
-    return written;
-}
-
-bool Append(OutputStream* stream, const char* data, size_t size)
-{
-    if (stream->used + size > sizeof stream->out && !Drain(stream))
-        return false;
-    if (size > sizeof stream->out)
-        return WriteAll(stream->descriptor, data, size);
-    memcpy(stream->out + stream->used, data, size);
-    stream->used += size;
-    return true;
-}
-
-// The length of the character at p, of the text up to end: 2 for a lead
-// byte with a byte that may follow it, else 1.
-size_t CharacterLength(const unsigned char* p, const unsigned char* end)
-{
-    return IsLeadByte(p[0]) && p + 1 < end && IsTrailByte(p[1]) ? 2 : 1;
-}
-
-// The host form of the code-page character of length bytes at p, asked
-// of iconv the first time the stream meets it. Without room to keep it,
-// it is asked for again, and without room to open the conversion it is
-// unshowable; either way the stream notes that room ran out.
-HostCharacter HostCharacterOf(OutputStream* stream, const unsigned char* p, size_t length)
-{
-    HostCharacter* kept = stream->characters.Find(length == 2 ? p[0] << 8 | p[1] : p[0]);
-    if (kept != nullptr && kept->length != 0)
-        return *kept;
-    if (!stream->opened) {
-        stream->opened = true;
-        stream->noRoomToOpen =
-            OpenConversion(stream->charset.c_str(), DosCharset, &stream->dosToHost) == Opening::NoRoom;
-    }
-    HostCharacter character;
-    if (stream->noRoomToOpen) {
-        character.length = Unshowable;
-    } else if (stream->dosToHost == NoConversion) {
-        // A set iconv does not know gets the bytes as they are.
-        memcpy(character.bytes, p, length);
-        character.length = static_cast<uint8_t>(length);
-    } else {
-        char* in = reinterpret_cast<char*>(const_cast<unsigned char*>(p));
-        size_t inLeft = length;
-        char* out = character.bytes;
-        size_t outLeft = sizeof character.bytes;
-        iconv(stream->dosToHost, nullptr, nullptr, nullptr, nullptr);
-        bool converted = iconv(stream->dosToHost, &in, &inLeft, &out, &outLeft) != static_cast<size_t>(-1)
-                      && inLeft == 0 && outLeft < sizeof character.bytes;
-        character.length = converted ? static_cast<uint8_t>(sizeof character.bytes - outLeft) : uint8_t{Unshowable};
-    }
-    if (kept == nullptr || stream->noRoomToOpen)
-        stream->lackedRoom = true;
-    else
-        *kept = character;
-    return character;
-}
-
-// Writes the code-page character of length bytes at p in the host's set.
-bool WriteCharacter(OutputStream* stream, const unsigned char* p, size_t length)
-{
-    HostCharacter character = HostCharacterOf(stream, p, length);
-    return character.length == Unshowable ? Append(stream, "??", length)
-                                          : Append(stream, character.bytes, character.length);
-}
-
-// Writes the characters at p, up to the first ASCII byte that is not the
-// second byte of a character or to end; returns where it stopped, or null
-// when the write failed. A lead byte in the last place is kept for the
-// next write.
-const unsigned char* WriteCharacters(OutputStream* stream, const unsigned char* p, const unsigned char* end)
-{
-    while (p < end && *p >= 0x80) {
-        if (IsLeadByte(*p) && p + 1 == end) {
-            // The rest of the character comes with the next write.
-            stream->haveLead = true;
-            stream->lead = *p;
-            return end;
-        }
-        size_t length = CharacterLength(p, end);
-        if (!WriteCharacter(stream, p, length))
-            return nullptr;
-        p += length;
-    }
-    return p;
-}
-
-ssize_t WriteStream(void* cookie, const char* data, size_t size)
-{
-    OutputStream* stream = static_cast<OutputStream*>(cookie);
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(data);
-    const unsigned char* end = p + size;
-    if (size == 0 || stream->endedForRoom)
-        return static_cast<ssize_t>(size);
-    if (stream->haveLead) {
-        stream->haveLead = false;
-        unsigned char pair[2] = {stream->lead, p[0]};
-        size_t length = CharacterLength(pair, pair + 2);
-        if (!WriteCharacter(stream, pair, length))
-            return -1;
-        p += length - 1;
-    }
-    while (p < end) {
-        const unsigned char* start = p;
-        p += AsciiLength(p, static_cast<size_t>(end - p));
-        // Text that is ASCII to the end of the write goes out as it is.
-        const char* run = reinterpret_cast<const char*>(start);
-        size_t runLength = static_cast<size_t>(p - start);
-        if (runLength > 0
-            && !(stream->used == 0 && p == end ? WriteAll(stream->descriptor, run, runLength)
-                                               : Append(stream, run, runLength)))
-            return -1;
-        p = WriteCharacters(stream, p, end);
-        if (p == nullptr)
-            return -1;
-    }
-    if (stream->used > 0 && !Drain(stream))
-        return -1;
-    if (stream->lackedRoom && !closingOutput) {
-        stream->endedForRoom = true;
-        OutOfMemory();
-    }
-    return static_cast<ssize_t>(size);
-}
-
-int CloseStream(void* cookie)
-{
-    OutputStream* stream = static_cast<OutputStream*>(cookie);
-    // A lead byte with nothing after it stands for no character.
-    bool written = !stream->haveLead || WriteAll(stream->descriptor, "?", 1);
-    CloseConversion(&stream->dosToHost);
-    delete stream;
-    return written ? 0 : -1;
-}
-
 // The arguments after conversion, for the rest of the run.
 std::vector<std::string> convertedArguments;
 std::vector<char*> argumentPointers;
 
-// Standard output as the C library made it, under the converting one.
-FILE* unconvertedOutput = nullptr;
+}  // namespace
 
-// At exit, after the lister's last output: the converting stream is
-// flushed and released, and stdout is the library's own again.
-void CloseConvertedOutput()
+Opening OpenConversion(const char* to, const char* from, iconv_t* conversion)
 {
-    closingOutput = true;
-    FILE* converted = stdout;
-    stdout = unconvertedOutput;
-    fclose(converted);
+    *conversion = iconv_open(to, from);
+    if (*conversion != NoConversion)
+        return Opening::Opened;
+    return errno == ENOMEM || (errno == EINVAL && IsMemoryShort()) ? Opening::NoRoom : Opening::Unknown;
 }
 
-}  // namespace
+void CloseConversion(iconv_t* conversion)
+{
+    if (*conversion != NoConversion)
+        iconv_close(*conversion);
+    *conversion = NoConversion;
+}
 
 // Looked at eight bytes at a time: most names and most output are ASCII
 // throughout.
@@ -584,35 +346,6 @@ void ConvertArguments(int* argumentCount, char*** argumentVector)
     *argumentVector = argumentPointers.data();
 }
 
-FILE* OpenConvertingStream(int descriptor, const char* charset)
-{
-    OutputStream* stream = new OutputStream;
-    stream->descriptor = descriptor;
-    stream->charset.assign(charset);
-    stream->opened = false;
-    stream->noRoomToOpen = false;
-    stream->dosToHost = NoConversion;
-    stream->haveLead = false;
-    stream->lead = 0;
-    stream->lackedRoom = false;
-    stream->endedForRoom = false;
-    stream->used = 0;
-    cookie_io_functions_t functions = {};
-    functions.write = WriteStream;
-    functions.close = CloseStream;
-    FILE* file = fopencookie(stream, "w", functions);
-    if (file == nullptr) {
-        delete stream;
-        return nullptr;
-    }
-    // Buffered as the C library buffers standard output: by line on a
-    // terminal, in blocks elsewhere (a stream's own way), the buffer made
-    // at the first write.
-    if (isatty(descriptor))
-        setvbuf(file, nullptr, _IOLBF, 0);
-    return file;
-}
-
 void StartCodePage(int* argumentCount, char*** argumentVector)
 {
     const char* charset = HostCharset();
@@ -624,14 +357,7 @@ void StartCodePage(int* argumentCount, char*** argumentVector)
     if (argumentCount == nullptr || argumentVector == nullptr || charset == nullptr)
         return;
     ConvertArguments(argumentCount, argumentVector);
-    // glibc's stdout is an assignable variable: the lister keeps writing
-    // to stdout, now through the conversion.
-    FILE* converted = OpenConvertingStream(STDOUT_FILENO, charset);
-    if (converted == nullptr)
-        OutOfMemory();
-    unconvertedOutput = stdout;
-    stdout = converted;
-    atexit(CloseConvertedOutput);
+    ConvertStandardOutput(charset);
 }
 
 }  // namespace host_drive

@@ -5,6 +5,7 @@
 #define DIRLIST_PLATFORM_HOST_HOST_DRIVE_H
 
 #include <dirent.h>
+#include <iconv.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <time.h>
@@ -27,6 +28,20 @@ namespace host_drive {
 // such a name gets an alias ('_' in its place) and a typed name holding it
 // names nothing.
 enum : unsigned char { MissingCharacter = 0xFF };
+
+// iconv's name of code page 932, and what iconv_open gives for a
+// conversion it cannot open.
+constexpr char DosCharset[] = "CP932";
+inline const iconv_t NoConversion = reinterpret_cast<iconv_t>(-1);
+
+// How the opening of a conversion went. iconv_open says a conversion whose
+// module it had no room to load is one it does not know; it is told apart
+// by the room left.
+enum class Opening { Opened, Unknown, NoRoom };
+Opening OpenConversion(const char* to, const char* from, iconv_t* conversion);
+
+// Closes a conversion that is open: it is NoConversion afterwards.
+void CloseConversion(iconv_t* conversion);
 
 // The character set host names, arguments and standard output are in: the
 // locale's, or none when DIRLIST_CODEPAGE is "off" or the locale's set is
@@ -74,6 +89,11 @@ void ConvertArguments(int* argumentCount, char*** argumentVector);
 // lines keep their widths; a set iconv does not know gets the bytes as
 // they are. Null when no stream can be made.
 FILE* OpenConvertingStream(int descriptor, const char* charset);
+
+// Has standard output converted into a host character set from now on,
+// through OpenConvertingStream, until the program's end closes it; ends
+// the program without room for the stream.
+void ConvertStandardOutput(const char* charset);
 
 // At start: chooses the host character set; with arguments given, converts
 // them and has standard output converted (the tests pass none).
