@@ -187,10 +187,12 @@ Search* NewSearch(SearchKey* key)
     return &search;
 }
 
+// The matches go back with the search: a folder's worth of them would
+// otherwise be held while the listing sorts and prints.
 void EndSearch(Search* search)
 {
     search->id = 0;
-    search->matches.clear();
+    std::vector<Match>().swap(search->matches);
 }
 
 }  // namespace
@@ -252,7 +254,9 @@ int FindFirst(const char* pattern, uint16_t attributeMask, FindRecord* record)
     SearchKey key;
     Search* search = NewSearch(&key);
     // A folder without subfolders is never walked through, so its table is
-    // not cached but kept for the next read to fill.
+    // not cached; a small one is kept for the next read to fill, a large one
+    // given back, so that its names are not held while the listing sorts
+    // and prints.
     static std::unique_ptr<NameTable> spare;
     std::unique_ptr<NameTable> table = spare ? std::move(spare) : std::make_unique<NameTable>();
     table->hostPath = hostPath;
@@ -265,7 +269,6 @@ int FindFirst(const char* pattern, uint16_t attributeMask, FindRecord* record)
         table->slots.clear();
         table->mayHoldFolders = false;
     }
-    search->matches.reserve(table->slots.size() + 2);
     MakeRoomForDays(table->slots.size() + 1);
 
     Match match;
@@ -284,6 +287,8 @@ int FindFirst(const char* pattern, uint16_t attributeMask, FindRecord* record)
     // A pattern whose every place is '?', as "*.*" is, matches every name:
     // it must match both a name that fills each place and one that fills none.
     bool matchesAll = MatchesPattern(component, "AAAAAAAA.AAA") && MatchesPattern(component, "");
+    if (matchesAll)
+        search->matches.reserve(table->slots.size() + 2);
     CompiledPattern compiled;
     CompilePattern(component, &compiled);
     auto isHostName = [&](const char* hostName) {
@@ -321,7 +326,7 @@ int FindFirst(const char* pattern, uint16_t attributeMask, FindRecord* record)
         closedir(folder);
     if (table->mayHoldFolders)
         CacheNameTable(std::move(table));
-    else
+    else if (table->slots.size() <= CacheMostNames)
         spare = std::move(table);
 
     if (search->matches.empty()) {

@@ -276,6 +276,10 @@ void AssignShortNames(NameTable* table)
     for (size_t item = 0; item < aliases; ++item)
         if (work.parts[item].number != 0)
             SpellNumberedAlias(table->slots[work.aliased[item]].shortName, work.parts[item]);
+    // The work areas of a large folder go back at once, not to be held
+    // while the listing sorts and prints; a small one's serve the next.
+    if (count > CacheMostNames)
+        work = Work();
 }
 
 long FindShortName(const NameTable& table, const char* component)
