@@ -76,6 +76,9 @@ static void EncodeName(const char* text, unsigned char* bytes, size_t size)
 {
     const unsigned char* c = reinterpret_cast<const unsigned char*>(text);
     size_t at = 0;
+    // Bytes below 0x80, most names' every byte, stand for themselves.
+    while (at < size && *c != 0 && *c < 0x80)
+        bytes[at++] = *c++;
     while (at < size && *c != 0) {
         unsigned char form[3];
         size_t length;
