@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -303,8 +304,11 @@ int FindFirst(const char* pattern, uint16_t attributeMask, FindRecord* record)
             if (table->slots[i].shortName[0] != 0 && isHostName(table->HostName(i)))
                 exactSlot = i;
     // A link, a folder (it may lead back up the path) and an entry of no
-    // type given are asked for their status whatever the listing reads.
-    bool statusRead = (recordParts & FindRecordEveryPart) != 0;
+    // type given are asked for their status whatever the listing reads; so
+    // is every entry of a folder that does not let its entries' status be
+    // asked, each then described as the status it cannot have.
+    bool statusRead = (recordParts & FindRecordEveryPart) != 0 || descriptor < 0
+                   || faccessat(descriptor, ".", X_OK, AT_EACCESS) != 0;
     for (size_t i = 0; i < table->slots.size(); ++i) {
         const char* shortName = table->slots[i].shortName;
         const char* hostName = table->HostName(i);

@@ -1,12 +1,18 @@
 """A listing that prints names only asks the host for no status of the
 entries the folder read already knows to be regular files; every listing
-comes out byte for byte as from the lister that reads every status."""
+comes out byte for byte, with the same exit status, as from the lister that
+reads every status (a folder that keeps its entries' status to itself
+included)."""
 import os
 import shutil
 import tempfile
 import unittest
 
 from harness import DIRLIST, make_file, make_folder, moment, run
+
+# The listings run as nobody, so that a folder can keep its entries' status
+# to itself: root may ask anything.
+AS_NOBODY = ("setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--") if os.geteuid() == 0 else ()
 
 EVERY_PART = os.path.abspath(os.environ.get("DIRLIST_EVERY_PART", "build/tests/dirlist_every_part"))
 
@@ -15,7 +21,7 @@ NAMES_ONLY = ["", "-1", "-C", "-x", "-Cx", "-a", "-F", "-aF", "-CaF", "-xa", "-f
 WITH_STATUS = ["-l", "-la", "-laF", "-s", "-sa", "-Cs", "-t", "-tr", "-ta", "-lR", "-laR", "-sR", "-lf", "-sf",
                "-ltf", "-Rt"]
 ARGUMENTS = [[], ["sub"], ["*.*"], ["tofile", "todir", "fifo", "readme.txt", "dangling", ".hidden"],
-             ["c:\\", "up"]]
+             ["c:\\", "up"], ["noscan", "sub"]]
 
 
 class FindHint(unittest.TestCase):
@@ -24,6 +30,7 @@ class FindHint(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.scratch = tempfile.mkdtemp(prefix="dirlist-e2e-")
+        os.chmod(cls.scratch, 0o755)
         root = cls.root = os.path.join(cls.scratch, "c")
         when = moment(1994, 3, 7, 14, 5)
         make_file(os.path.join(root, "readme.txt"), 1234, when)
@@ -37,6 +44,8 @@ class FindHint(unittest.TestCase):
         make_file(os.path.join(root, ".hiddir", "x.c"), 15, when)
         make_file(os.path.join(root, "rodir", "y.txt"), 16, when)
         os.chmod(os.path.join(root, "rodir"), 0o555)
+        make_file(os.path.join(root, "noscan", "z.txt"), 17, when)
+        os.chmod(os.path.join(root, "noscan"), 0o444)  # its names, but not their status
         make_folder(os.path.join(root, "sub"), moment(1993, 5, 5))
         os.symlink("readme.txt", os.path.join(root, "tofile"))
         os.symlink("sub", os.path.join(root, "todir"))
@@ -49,13 +58,14 @@ class FindHint(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        os.chmod(os.path.join(cls.root, "rodir"), 0o755)
+        for name in ("rodir", "noscan"):
+            os.chmod(os.path.join(cls.root, name), 0o755)
         shutil.rmtree(cls.scratch, ignore_errors=True)
 
     def listing(self, arguments, program=DIRLIST):
-        done = run(arguments, drive_c=self.root, cwd=self.root, program=program)
-        self.assertEqual((done.stderr, done.status), (b"", 0))
-        return done.stdout
+        done = run(arguments, drive_c=self.root, cwd=self.root, program=program, prefix=AS_NOBODY)
+        self.assertEqual(done.stderr, b"")
+        return done.stdout, done.status
 
     def test_every_format_as_with_every_status_read(self):
         for options in NAMES_ONLY + WITH_STATUS:
@@ -64,7 +74,7 @@ class FindHint(unittest.TestCase):
                 with self.subTest(command=command):
                     listed = self.listing(command)
                     self.assertEqual(listed, self.listing(command, EVERY_PART))
-                    self.assertNotEqual(listed, b"")
+                    self.assertNotEqual(listed[0], b"")
 
     def asked_for_status(self, options):
         """The names whose status the lister asked for while it listed C:."""
@@ -81,7 +91,7 @@ class FindHint(unittest.TestCase):
 
     def test_names_only_asks_no_status_of_regular_files(self):
         files = {"readme.txt", "setup.exe", "Long file name.text", "Makefile", "makefile", ".hidden", "ro.txt"}
-        others = {"sub", ".hiddir", "rodir", "tofile", "todir", "dangling", "up", "fifo"}
+        others = {"sub", ".hiddir", "rodir", "noscan", "tofile", "todir", "dangling", "up", "fifo"}
         for options in (["-1a"], ["-CaF"], ["-Raf"]):
             with self.subTest(options=options):
                 asked = self.asked_for_status(options)
