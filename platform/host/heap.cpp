@@ -38,10 +38,13 @@ const size_t Alignment = 16;
 const size_t MostSmallBlock = 256;
 const size_t SizeClasses = MostSmallBlock / Alignment;
 
-// The region of slabs: address space only, its pages made as they are
-// first written. Past its end small blocks are the library's as well.
+// The region of slabs: address space only, reserved without access and
+// opened a stretch at a time as slabs are taken, so that the system counts
+// against the program only what it uses. Past its end (some thirty million
+// names' worth) small blocks are the library's as well.
 const size_t SlabSize = size_t{64} << 10;
-const size_t RegionSize = size_t{4} << 30;
+const size_t OpenedStretch = size_t{1} << 20;
+const size_t RegionSize = size_t{1} << 30;
 const size_t SlabCount = RegionSize / SlabSize;
 
 // A freed small block holds the next one of its free list.
@@ -60,6 +63,7 @@ enum ThreadKind : uint8_t { UndecidedThread, SmallBlockThread, LibraryThread };
 char* region = nullptr;
 bool reserved = false;    // tried: region is set, or small blocks are the library's
 size_t slabsUsed = 0;
+size_t opened = 0;  // bytes of the region open to use
 uint8_t slabClass[SlabCount];  // each slab's size class, by its place in the region
 SizeClass classes[SizeClasses];
 bool smallBlockThreadTaken = false;
@@ -95,12 +99,23 @@ bool Reserve()
 {
     reserved = true;
     // One slab more, so that the region can start on a slab boundary.
-    void* space = mmap(nullptr, RegionSize + SlabSize, PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    void* space = mmap(nullptr, RegionSize + SlabSize, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (space == MAP_FAILED)
         return false;
     uintptr_t start = (reinterpret_cast<uintptr_t>(space) + SlabSize - 1) & ~(SlabSize - 1);
     region = reinterpret_cast<char*>(start);
+    return true;
+}
+
+// Whether the next slab is open to use, opening the stretch it starts.
+bool OpenNextSlab()
+{
+    size_t end = (slabsUsed + 1) * SlabSize;
+    if (end <= opened)
+        return true;
+    if (mprotect(region + opened, OpenedStretch, PROT_READ | PROT_WRITE) != 0)
+        return false;
+    opened += OpenedStretch;
     return true;
 }
 
@@ -117,7 +132,7 @@ void* TakeSmallBlock(size_t sizeClass)
         if (blocks.next == blocks.end) {
             if (!reserved && !Reserve())
                 return nullptr;
-            if (region == nullptr || slabsUsed == SlabCount)
+            if (region == nullptr || slabsUsed == SlabCount || !OpenNextSlab())
                 return nullptr;
             slabClass[slabsUsed] = static_cast<uint8_t>(sizeClass);
             blocks.next = region + slabsUsed * SlabSize;
