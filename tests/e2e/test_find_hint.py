@@ -79,7 +79,10 @@ class FindHint(unittest.TestCase):
     def asked_for_status(self, options):
         """The names whose status the lister asked for while it listed C:."""
         log = os.path.join(self.scratch, "calls")
-        done = run(options, drive_c=self.root, cwd=self.root,
+        # LeakSanitizer cannot stop a program that strace traces to look at
+        # its memory; the other runs check it.
+        quiet = {"ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"}
+        done = run(options, drive_c=self.root, cwd=self.root, env=quiet,
                    prefix=("strace", "-o", log, "-qq", "-e", "trace=%%stat", "--"))
         self.assertEqual((done.stderr, done.status), (b"", 0))
         asked = set()
