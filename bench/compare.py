@@ -453,8 +453,11 @@ def main():
     arguments = parser.parse_args()
     root = os.path.abspath(arguments.fixtures)
     work = os.path.abspath(arguments.work)
+    # Every path absolute: the runs are started from the folders they list.
     dirlist = os.path.abspath(arguments.dirlist)
     floor = os.path.abspath(arguments.floor)
+    micro = os.path.abspath(arguments.micro) if arguments.micro else None
+    readme = os.path.abspath(arguments.readme) if arguments.readme else None
     # The fixtures are drive C:, the current folder the one listed; every
     # other setting of the lister's left at its default.
     for variable in [name for name in os.environ if name.startswith("DIRLIST_")]:
@@ -512,17 +515,17 @@ def main():
     arguments_table(report)
     met = goal_table(report)
     failure_notes(report)
-    if arguments.micro:
-        micro_table(report, arguments.micro, work)
+    if micro:
+        micro_table(report, micro, work)
 
     text = report.text()
     print()
     print(text)
-    if arguments.readme:
+    if readme:
         sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
         import readme_section
-        readme_section.replace(arguments.readme, "performance", text)
-        print(f"written into {arguments.readme}", file=sys.stderr)
+        readme_section.replace(readme, "performance", text)
+        print(f"written into {readme}", file=sys.stderr)
     print("every goal met" if met else "goals not met: see the table", file=sys.stderr)
 
 

@@ -8,7 +8,7 @@
 // one in lists that it walks again when a large block comes or goes, and
 // so made the release of a listing a sixth of its time. Here a block of up
 // to MostSmallBlock bytes comes from a slab that holds blocks of one size
-// only, without a header: slabs lie in one region reserved at the start,
+// only, without a header: slabs lie in one region, reserved with the first,
 // so whether a block is a small one, and its size, follow from its address.
 // A freed block goes on the free list of its size, for the next block of
 // that size. Larger blocks, and every block of a thread other than the
