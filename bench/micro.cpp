@@ -130,7 +130,7 @@ void BM_SortByName(benchmark::State& state)
 {
     SortBenchmark(state, Options());
 }
-BENCHMARK(BM_SortByName)->Arg(10000)->Arg(60000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortByName)->Arg(10000)->Arg(60000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_SortByTime(benchmark::State& state)
 {

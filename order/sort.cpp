@@ -205,11 +205,29 @@ static void MergeSortKeys(SortKey* keys, SortKey* spare, size_t count)
 }
 
 // Puts every entry where the sorted keys say: position p takes the entry
-// that key p was made from. Each cycle of the permutation is followed
-// once, one entry held aside; a key whose entry is in place is marked by
-// its own position.
+// that key p was made from. With room for a copy of the entries they are
+// gathered into it in the keys' order, the entry GatherAhead places on
+// asked for while one is copied, and copied back: of a large table, whose
+// entries the cache cannot hold, each entry is then read where it lies
+// but written in turn. Without that room each cycle of the permutation is
+// followed in place, one entry held aside, every read waiting on the one
+// before; a key whose entry is in place is marked by its own position.
+enum : size_t { GatherAhead = 8 };
+
 static void PlaceEntries(FileTable* table, SortKey* keys)
 {
+    size_t count = table->count;
+    FileEntry* gathered = static_cast<FileEntry*>(malloc(count * sizeof(FileEntry)));
+    if (gathered != nullptr) {
+        for (size_t i = 0; i < count; ++i) {
+            if (i + GatherAhead < count)
+                __builtin_prefetch(&table->entries[keys[i + GatherAhead].index]);
+            gathered[i] = table->entries[keys[i].index];
+        }
+        memcpy(table->entries, gathered, count * sizeof(FileEntry));
+        free(gathered);
+        return;
+    }
     for (EntryCount start = 0; start < table->count; ++start) {
         if (keys[start].index == start)
             continue;
