@@ -11,7 +11,8 @@ the listing's goes: a file, or a pipe that this process drains.
 The commands of a group take turns, in a new order every round, so that
 whatever else the machine is doing weighs on all of them alike: warm-up
 rounds first, then as many timed rounds as fit the group's time budget
-(between MIN_ROUNDS and --runs). The two largest folders form one group, so
+(between MIN_ROUNDS and --runs), a fast command taking several turns a
+round. The two largest folders form one group, so
 that the growth from one to the other is measured in the same rounds. Each
 run is started directly (posix_spawn) and timed until wait4 reaps it; the
 median is kept. A run that fails (a listing that ends with a fatal error)
@@ -53,6 +54,7 @@ ARGUMENT_SEED = 5000
 WARMUP_ROUNDS = 3
 WARMUP_BUDGET = 10.0  # seconds: past it, one warm-up round is enough
 MIN_ROUNDS = 3
+MOST_REPEATS = 5
 MEMORY_RUNS = 3  # one for a command of more than a second: its peak varies little
 
 GOAL_NAMES_RATIO = 3.5       # -1, -C, -x against the names floor, 100,000 files
@@ -171,15 +173,22 @@ def run_once(command):
 
 
 def time_group(commands, runs, budget):
-    """Times the commands of a group, taking turns."""
+    """Times the commands of a group, taking turns. A command much faster
+    than the group's slowest takes several turns a round (up to
+    MOST_REPEATS), so that its median rests on as many runs as the time
+    allows."""
     order = random.Random(8)
     active = list(commands)
+    repeats = {command.key: 1 for command in commands}
+    warm_times = {}
 
     def one_round(record):
-        turns = list(active)
+        turns = [command for command in active for _ in range(repeats[command.key])]
         order.shuffle(turns)
         spent = 0.0
         for command in turns:
+            if command not in active:
+                continue
             elapsed = run_once(command)
             if elapsed is None:
                 active.remove(command)
@@ -187,6 +196,8 @@ def time_group(commands, runs, budget):
             spent += elapsed
             if record:
                 command.times.append(elapsed)
+            else:
+                warm_times[command.key] = elapsed
         return spent
 
     warm = 0.0
@@ -194,7 +205,12 @@ def time_group(commands, runs, budget):
     while active and rounds < WARMUP_ROUNDS and (rounds == 0 or warm < WARMUP_BUDGET):
         warm += one_round(False)
         rounds += 1
-    per_round = warm / max(rounds, 1)
+    if not active:
+        return
+    slowest = max(warm_times[command.key] for command in active)
+    for command in active:
+        repeats[command.key] = max(1, min(MOST_REPEATS, int(slowest / max(warm_times[command.key], 1e-6))))
+    per_round = sum(warm_times[command.key] * repeats[command.key] for command in active)
     timed = min(runs, max(MIN_ROUNDS, math.ceil(budget / per_round) if per_round > 0 else runs))
     for _ in range(timed):
         if not active:
@@ -443,7 +459,7 @@ def machine_line(root):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--runs", type=int, default=20, help="most timed rounds of a group")
-    parser.add_argument("--budget", type=float, default=180.0, help="seconds of timed rounds a group aims at")
+    parser.add_argument("--budget", type=float, default=240.0, help="seconds of timed rounds a group aims at")
     parser.add_argument("--fixtures", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--dirlist", required=True)
