@@ -12,7 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <initializer_list>
+#include <unordered_map>
 
 #include "platform/host/code_table.h"
 #include "platform/host/host_drive.h"
@@ -212,6 +214,35 @@ bool IsAsciiCharset(const char* charset)
 std::vector<std::string> convertedArguments;
 std::vector<char*> argumentPointers;
 
+// The typed path components whose code-page form holds a character the
+// code page lacks, by that form.
+std::unordered_map<std::string, std::vector<std::string>> typedHostNames;
+
+// Keeps each component of a typed argument whose code-page form holds a
+// MissingCharacter. Components are split at either separator of a DOS
+// path: the host's set is ASCII-compatible, so neither byte can be part
+// of another character there, and the conversion keeps both as they are.
+void KeepTypedHostNames(const char* argument)
+{
+    std::string component;
+    std::string converted;
+    for (const char* p = argument;; ++p) {
+        if (*p != 0 && *p != '/' && *p != '\\') {
+            component.push_back(*p);
+            continue;
+        }
+        ConvertToDos(component.data(), component.size(), &converted);
+        if (converted.find(static_cast<char>(MissingCharacter)) != std::string::npos) {
+            std::vector<std::string>& names = typedHostNames[converted];
+            if (std::find(names.begin(), names.end(), component) == names.end())
+                names.push_back(component);
+        }
+        component.clear();
+        if (*p == 0)
+            return;
+    }
+}
+
 }  // namespace
 
 Opening OpenConversion(const char* to, const char* from, iconv_t* conversion)
@@ -342,8 +373,18 @@ void ConvertArguments(int* argumentCount, char*** argumentVector)
         bool keep = IsAscii(vector[i], &length) || !OpenNameConversions()
                     || !ConvertToDos(vector[i], length, &converted);
         argumentPointers[i] = keep ? vector[i] : &converted[0];
+        if (!keep && converted.find(static_cast<char>(MissingCharacter)) != std::string::npos)
+            KeepTypedHostNames(vector[i]);
     }
     *argumentVector = argumentPointers.data();
+}
+
+const std::vector<std::string>* TypedHostNames(const char* dosName)
+{
+    if (typedHostNames.empty() || strchr(dosName, static_cast<char>(MissingCharacter)) == nullptr)
+        return nullptr;
+    auto found = typedHostNames.find(dosName);
+    return found == typedHostNames.end() ? nullptr : &found->second;
 }
 
 void StartCodePage(int* argumentCount, char*** argumentVector)

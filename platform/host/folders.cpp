@@ -300,6 +300,9 @@ bool ResolveFolder(const char* dosFolder, std::string* hostPath, bool* isRoot, b
             slot = FindHostName(*table, hostName.c_str());
             if (slot < 0 && MayNameByBytes(component.c_str(), hostName))
                 slot = FindHostName(*table, component.c_str());
+            if (const std::vector<std::string>* typed = TypedHostNames(component.c_str()))
+                for (size_t i = 0; slot < 0 && i < typed->size(); ++i)
+                    slot = FindHostName(*table, (*typed)[i].c_str());
         }
         if (slot < 0 && IsDottedName(component)) {
             // DOS reads SUB. as SUB: a name with an empty extension.

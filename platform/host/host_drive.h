@@ -84,6 +84,14 @@ bool MayNameByBytes(const char* dosName, const std::string& hostName);
 // host's set is kept as typed, its bytes taken for code-page text.
 void ConvertArguments(int* argumentCount, char*** argumentVector);
 
+// The host names, typed as path components of the arguments, whose
+// code-page form is dosName and holds a MissingCharacter: no host name
+// converts back from such text, yet the shell hands over café.txt for an
+// entry that is there. Null when no argument had such a component. Two
+// typed names that differ only where the code page lacks a character
+// share one code-page form, and each stands for both.
+const std::vector<std::string>* TypedHostNames(const char* dosName);
+
 // A stream that writes code-page text to a descriptor in a host character
 // set. Each byte of a character the set cannot show comes out as '?', so
 // lines keep their widths; a set iconv does not know gets the bytes as

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -292,8 +293,10 @@ int FindFirst(const char* pattern, uint16_t attributeMask, FindRecord* record)
         search->matches.reserve(table->slots.size() + 2);
     CompiledPattern compiled;
     CompilePattern(component, &compiled);
+    const std::vector<std::string>* typed = TypedHostNames(component);
     auto isHostName = [&](const char* hostName) {
-        return hostComponent == hostName || (bytesComponent != nullptr && strcmp(bytesComponent, hostName) == 0);
+        return hostComponent == hostName || (bytesComponent != nullptr && strcmp(bytesComponent, hostName) == 0)
+            || (typed != nullptr && std::find(typed->begin(), typed->end(), hostName) != typed->end());
     };
     // A name without wildcards that is an entry's host name, byte for
     // byte, names that entry alone: the DOS rules would cut it to eight

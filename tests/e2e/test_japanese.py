@@ -186,6 +186,18 @@ class NamesUnderEveryLocale(FixtureTest):
                 self.assertEqual(self.listed(ascii_locale, "日本語のファイル.txt"), shown_in_ascii("日本語~1.txt\n"))
 
 
+    def test_typed_names_the_code_page_lacks_name_their_entries(self):
+        # What a shell hands over for *: each entry once, as listed alone.
+        for env in (UTF8, {"LC_ALL": "C"}):
+            with self.subTest(env):
+                self.assertEqual(self.listed(env, *self.NAMES), self.listed(env))
+        make_file(self.path("dossié", "inside.txt"))
+        for typed, listed in [("dossié/inside.txt", "inside.txt\n"), ("dossié", "inside.txt\n"),
+                              ("dossié/*.*", "inside.txt\n"), ("-R", "\nc:\\dossi_~1\\ :\ninside.txt\n")]:
+            with self.subTest(typed):
+                self.assertEqual(self.listed(UTF8, typed, *(["dossié"] if typed == "-R" else [])), listed)
+
+
 class NamesInCodePageBytes(FixtureTest):
     """Host names that are code-page bytes, as copied from a DOS disk: no
     UTF-8, so they get aliases, but typed they are found by their bytes."""
