@@ -48,7 +48,8 @@ uint16_t CountBlocks(const FileEntry* entry);
 uint16_t CountTableBlocks(const FileTable* table);
 
 // The geometry of a drive by its letter (either case), or of the current
-// drive for the zero byte; asked of DOS on every call.
+// drive for the zero byte; asked of the platform on every call, which
+// may answer from what the drive told it first.
 const DriveInfo* GetDriveInfo(char drive);
 
 // Folds 'A' to 'Z' to lower case in place, double-byte characters left alone.

@@ -77,15 +77,15 @@ void StartPlatform(int* argumentCount, char*** argumentVector);
 // 0, or a DOS error code when nothing matches or the path is invalid.
 int FindFirst(const char* pattern, uint16_t attributeMask, FindRecord* record);
 
+// Find next: the next entry of the search held in the record; 0, or
+// non-zero once there are no more.
+int FindNext(FindRecord* record);
+
 // Brackets the reads that build one recursive tree (true before the first,
 // false after the last). Each such read is of a folder that an earlier read
 // listed as one; on the host, a folder of a tree that has gone since, or
 // cannot be opened, reads as one with nothing in it.
 void SetTreeReading(bool reading);
-
-// Find next: the next entry of the search held in the record; 0, or
-// non-zero once there are no more.
-int FindNext(FindRecord* record);
 
 // Whether any read so far could not see everything it should have (on
 // the host: a folder that could not be read, which reads as empty, or an
