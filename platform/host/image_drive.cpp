@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/host/fat_volume.h"
+#include "platform/host/search_slots.h"
 #include "platform/match.h"
 #include "platform/sjis.h"
 
@@ -30,29 +31,10 @@ struct ImageDrive {
 
 ImageDrive images[DriveCount];
 
-// Open searches; one never run to its end is overwritten once all slots
-// are taken, oldest first.
-enum : size_t { SearchSlots = 8 };
-
-struct Search {
-    uint32_t id = 0;  // 0 when the slot is free
-    std::vector<FolderEntry> matches;
-    size_t next = 0;
-};
-
-Search searches[SearchSlots];
-uint32_t lastSearchId = 0;
-
-// What an image search leaves in the record's search state: a tag that
-// tells it from the host folders' searches, its slot and its id, so that
-// a record of an ended search is never taken for a live one.
+// The searches of image drives, told from the host folders' searches by
+// their tag.
 const uint32_t ImageSearchTag = 0x46415449;
-struct SearchKey {
-    uint32_t tag;
-    uint32_t id;
-    uint8_t slot;
-};
-static_assert(sizeof(SearchKey) <= sizeof(FindRecord::searchState), "the key fits the search state");
+SearchSlots<FolderEntry> searches(ImageSearchTag);
 
 ImageDrive* ImageOf(uint8_t drive)
 {
@@ -124,40 +106,6 @@ bool Selects(uint16_t mask, uint8_t attribute)
     return (attribute & AttributeVolumeLabel) == 0 && PassesMask(attribute, mask);
 }
 
-void Fill(FindRecord* record, const FolderEntry& entry)
-{
-    record->attribute = entry.attribute;
-    record->time = entry.time;
-    record->date = entry.date;
-    record->size = entry.size;
-    memcpy(record->name, entry.name, sizeof record->name);
-}
-
-Search* NewSearch(SearchKey* key)
-{
-    size_t chosen = 0;
-    for (size_t i = 0; i < SearchSlots; ++i) {
-        if (searches[i].id == 0) {
-            chosen = i;
-            break;
-        }
-        if (searches[i].id < searches[chosen].id)
-            chosen = i;
-    }
-    Search& search = searches[chosen];
-    search.id = ++lastSearchId;
-    search.matches.clear();
-    search.next = 0;
-    *key = {ImageSearchTag, search.id, static_cast<uint8_t>(chosen)};
-    return &search;
-}
-
-void EndSearch(Search* search)
-{
-    search->id = 0;
-    search->matches.clear();
-}
-
 }  // namespace
 
 bool MapImageDrive(uint8_t drive, const char* path)
@@ -195,9 +143,7 @@ bool IsOnImageDrive(const char* pattern)
 
 bool IsImageSearch(const FindRecord* record)
 {
-    SearchKey key;
-    memcpy(&key, record->searchState, sizeof key);
-    return key.tag == ImageSearchTag && key.slot < SearchSlots && key.id != 0 && searches[key.slot].id == key.id;
+    return searches.Holds(record);
 }
 
 int FindFirstOnImage(const char* pattern, uint16_t attributeMask, FindRecord* record)
@@ -213,36 +159,18 @@ int FindFirstOnImage(const char* pattern, uint16_t attributeMask, FindRecord* re
 
     static std::vector<FolderEntry> entries;
     ReadFolder(image->volume, folder, &entries);
-    SearchKey key;
-    Search* search = NewSearch(&key);
+    std::vector<FolderEntry>* matches = searches.Begin();
     CompiledPattern compiled;
     CompilePattern(component, &compiled);
     for (const FolderEntry& entry : entries)
         if (Selects(attributeMask, entry.attribute) && MatchesCompiled(&compiled, entry.name))
-            search->matches.push_back(entry);
-    if (search->matches.empty()) {
-        EndSearch(search);
-        return DosNoMoreFiles;
-    }
-    Fill(record, search->matches[0]);
-    search->next = 1;
-    memcpy(record->searchState, &key, sizeof key);
-    return 0;
+            matches->push_back(entry);
+    return searches.First(record);
 }
 
 int FindNextOnImage(FindRecord* record)
 {
-    if (!IsImageSearch(record))
-        return DosNoMoreFiles;
-    SearchKey key;
-    memcpy(&key, record->searchState, sizeof key);
-    Search& search = searches[key.slot];
-    if (search.next >= search.matches.size()) {
-        EndSearch(&search);
-        return DosNoMoreFiles;
-    }
-    Fill(record, search.matches[search.next++]);
-    return 0;
+    return searches.Next(record);
 }
 
 int GetImageDiskFreeSpace(uint8_t drive, DriveInfo* info)

@@ -14,6 +14,7 @@
 
 #include "platform/host/host_drive.h"
 #include "platform/host/image_drive.h"
+#include "platform/host/search_slots.h"
 #include "platform/match.h"
 #include "platform/platform.h"
 
@@ -31,18 +32,9 @@ struct Match {
     char name[ShortNameSize];
 };
 
-// Open searches. A search that is never run to its end is overwritten
-// once all slots are taken, oldest first.
-enum : size_t { SearchSlots = 8 };
-
-struct Search {
-    uint32_t id = 0;  // 0 when the slot is free
-    std::vector<Match> matches;
-    size_t next = 0;
-};
-
-Search searches[SearchSlots];
-uint32_t lastSearchId = 0;
+// The searches of host folders, told from the image drives' by their tag.
+const uint32_t HostSearchTag = 0x484F5354;
+SearchSlots<Match> searches(HostSearchTag);
 
 // No slot of a folder's table.
 const size_t NoExactSlot = SIZE_MAX;
@@ -76,13 +68,6 @@ bool IsTreeFolderToRead(const struct stat& folder, bool throughLink)
 
 // The parts of the records the listing reads, by its hint.
 uint8_t recordParts = FindRecordEveryPart;
-
-// What the search record's state holds: the slot and the search's id, so
-// that a record of an ended search is never mistaken for a live one.
-struct SearchKey {
-    uint32_t id;
-    uint8_t slot;
-};
 
 // The DOS view of a host entry's status.
 void Describe(const struct stat& status, bool hidden, Match* match)
@@ -160,43 +145,6 @@ void DescribeRegularFile(const char* hostName, Match* match)
     match->time = 0;
 }
 
-void Fill(FindRecord* record, const Match& match)
-{
-    record->attribute = match.attribute;
-    record->time = match.time;
-    record->date = match.date;
-    record->size = match.size;
-    memcpy(record->name, match.name, sizeof record->name);
-}
-
-Search* NewSearch(SearchKey* key)
-{
-    size_t chosen = 0;
-    for (size_t i = 0; i < SearchSlots; ++i) {
-        if (searches[i].id == 0) {
-            chosen = i;
-            break;
-        }
-        if (searches[i].id < searches[chosen].id)
-            chosen = i;
-    }
-    Search& search = searches[chosen];
-    search.id = ++lastSearchId;
-    search.matches.clear();
-    search.next = 0;
-    key->id = search.id;
-    key->slot = static_cast<uint8_t>(chosen);
-    return &search;
-}
-
-// The matches go back with the search: a folder's worth of them would
-// otherwise be held while the listing sorts and prints.
-void EndSearch(Search* search)
-{
-    search->id = 0;
-    std::vector<Match>().swap(search->matches);
-}
-
 }  // namespace
 
 void ResetSearches()
@@ -205,9 +153,7 @@ void ResetSearches()
     treeFolders.clear();
     recordParts = FindRecordEveryPart;
     ForgetDayStarts();
-    for (auto& search : searches)
-        EndSearch(&search);
-    lastSearchId = 0;
+    searches.EndAll();
 }
 
 void UseFindRecordParts(uint8_t parts)
@@ -253,8 +199,7 @@ int FindFirst(const char* pattern, uint16_t attributeMask, FindRecord* record)
     }
     int descriptor = folder != nullptr ? dirfd(folder) : -1;
 
-    SearchKey key;
-    Search* search = NewSearch(&key);
+    std::vector<Match>* matches = searches.Begin();
     // A folder without subfolders is never walked through, so its table is
     // not cached; a small one is kept for the next read to fill, a large one
     // given back, so that its names are not held while the listing sorts
@@ -280,7 +225,7 @@ int FindFirst(const char* pattern, uint16_t attributeMask, FindRecord* record)
         for (const char* dots : {".", ".."}) {
             strcpy(match.name, dots);
             if (PassesMask(match.attribute, attributeMask) && MatchesPattern(component, dots))
-                search->matches.push_back(match);
+                matches->push_back(match);
         }
     }
 
@@ -290,7 +235,7 @@ int FindFirst(const char* pattern, uint16_t attributeMask, FindRecord* record)
     // it must match both a name that fills each place and one that fills none.
     bool matchesAll = MatchesPattern(component, "AAAAAAAA.AAA") && MatchesPattern(component, "");
     if (matchesAll)
-        search->matches.reserve(table->slots.size() + 2);
+        matches->reserve(table->slots.size() + 2);
     CompiledPattern compiled;
     CompilePattern(component, &compiled);
     const std::vector<std::string>* typed = TypedHostNames(component);
@@ -327,7 +272,7 @@ int FindFirst(const char* pattern, uint16_t attributeMask, FindRecord* record)
         if (!PassesMask(match.attribute, attributeMask))
             continue;
         memcpy(match.name, shortName, sizeof match.name);
-        search->matches.push_back(match);
+        matches->push_back(match);
     }
     if (folder != nullptr)
         closedir(folder);
@@ -336,14 +281,7 @@ int FindFirst(const char* pattern, uint16_t attributeMask, FindRecord* record)
     else if (table->slots.size() <= CacheMostNames)
         spare = std::move(table);
 
-    if (search->matches.empty()) {
-        EndSearch(search);
-        return DosNoMoreFiles;
-    }
-    Fill(record, search->matches[0]);
-    search->next = 1;
-    memcpy(record->searchState, &key, sizeof key);
-    return 0;
+    return searches.First(record);
 }
 
 void SetTreeReading(bool reading)
@@ -356,15 +294,5 @@ int FindNext(FindRecord* record)
 {
     if (IsImageSearch(record))
         return FindNextOnImage(record);
-    SearchKey key;
-    memcpy(&key, record->searchState, sizeof key);
-    if (key.slot >= SearchSlots || key.id == 0 || searches[key.slot].id != key.id)
-        return DosNoMoreFiles;
-    Search& search = searches[key.slot];
-    if (search.next >= search.matches.size()) {
-        EndSearch(&search);
-        return DosNoMoreFiles;
-    }
-    Fill(record, search.matches[search.next++]);
-    return 0;
+    return searches.Next(record);
 }
