@@ -1,7 +1,13 @@
 // Host folders behind DOS paths: reading a folder's names, the cache of
-// short-name tables, and the walk from a DOS path to its host folder.
+// short-name tables, the folder a search reads, and the walk from a DOS
+// path to its host folder. A folder's names are read once a run: every
+// table a walk or a search has read stays in the cache while it is on the
+// path walked last, while it is the folder searched last, or, within the
+// cache's bounds, while it may hold folders that walks come back to.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -20,6 +26,17 @@ namespace {
 
 std::unordered_map<std::string, std::unique_ptr<NameTable>> cache;
 std::vector<NameTable*> pinnedTables;
+// The folder searched last: its table, in the cache, and its stream.
+NameTable* searchedTable = nullptr;
+struct CloseStream {
+    void operator()(DIR* stream) const { closedir(stream); }
+};
+std::unique_ptr<DIR, CloseStream> searchedStream;
+bool searchedStreamSpent = false;  // its names have been read from it
+int searchedEntriesAskable = -1;  // -1 until asked
+// A table of a small folder without subfolders, which the cache does not
+// keep once another folder is searched: kept for the next to fill.
+std::unique_ptr<NameTable> spare;
 uint64_t clock = 0;
 size_t cachedNames = 0;  // in all the cache's tables
 size_t tableReads = 0;
@@ -42,22 +59,35 @@ bool LeavesBefore(const NameTable& a, const NameTable& b)
     return a.lastUse > b.lastUse;
 }
 
+// Whether a table stays in the cache whatever the bounds.
+bool IsHeld(const NameTable& table)
+{
+    return table.pinned || &table == searchedTable;
+}
+
 // Drops tables that are not on the current path until the others are
 // within the cache's bounds. Once over them it drops down to seven eighths
 // at one go, so that the look for what to drop is paid once in many reads.
 void TrimCache()
 {
-    size_t pinnedNames = 0;
-    for (const NameTable* table : pinnedTables)
-        pinnedNames += table->slots.size();
-    size_t names = cachedNames - pinnedNames;
-    size_t tables = cache.size() - pinnedTables.size();
+    size_t heldNames = 0;
+    size_t heldTables = 0;
+    for (const NameTable* table : pinnedTables) {
+        heldNames += table->slots.size();
+        ++heldTables;
+    }
+    if (searchedTable != nullptr && !searchedTable->pinned) {
+        heldNames += searchedTable->slots.size();
+        ++heldTables;
+    }
+    size_t names = cachedNames - heldNames;
+    size_t tables = cache.size() - heldTables;
     if (tables <= CacheMostTables && names <= CacheMostNames)
         return;
     static std::vector<NameTable*> candidates;
     candidates.clear();
     for (auto& held : cache)
-        if (!held.second->pinned)
+        if (!IsHeld(*held.second))
             candidates.push_back(held.second.get());
     std::sort(candidates.begin(), candidates.end(),
               [](const NameTable* a, const NameTable* b) { return LeavesBefore(*a, *b); });
@@ -101,10 +131,10 @@ void Pin(NameTable* table)
 
 }  // namespace
 
-bool ReadNameTable(DIR* folder, const struct stat& folderStatus, NameTable* table)
+bool ReadNameTable(DIR* folder, NameTable* table)
 {
-    table->device = folderStatus.st_dev;
-    table->inode = folderStatus.st_ino;
+    const struct stat& folderStatus = table->status;
+    table->listed = false;
     table->names.clear();
     table->slots.clear();
     // A folder's size bounds the bytes of its names on the common file
@@ -141,6 +171,7 @@ bool ReadNameTable(DIR* folder, const struct stat& folderStatus, NameTable* tabl
         return false;
     }
     AssignShortNames(table);
+    table->listed = true;
     return true;
 }
 
@@ -153,8 +184,15 @@ NameTable* GetNameTable(const std::string& hostPath)
 {
     auto found = cache.find(hostPath);
     if (found != cache.end()) {
-        Pin(found->second.get());
-        return found->second.get();
+        // The one table of the cache whose names may be unread is that of
+        // the folder being searched.
+        NameTable* table = found->second.get();
+        if (!table->listed && !ListSearchedFolder()) {
+            MarkEntriesMissed();
+            return nullptr;
+        }
+        Pin(table);
+        return table;
     }
     DIR* folder = opendir(hostPath.c_str());
     struct stat status;
@@ -171,7 +209,8 @@ NameTable* GetNameTable(const std::string& hostPath)
     ++tableReads;
     auto table = std::make_unique<NameTable>();
     table->hostPath = hostPath;
-    bool read = ReadNameTable(folder, status, table.get());
+    table->status = status;
+    bool read = ReadNameTable(folder, table.get());
     closedir(folder);
     if (!read) {
         MarkEntriesMissed();
@@ -185,28 +224,127 @@ NameTable* GetNameTable(const std::string& hostPath)
     return held;
 }
 
-void CacheNameTable(std::unique_ptr<NameTable> table)
+namespace {
+
+// Gives a table back: a small one without subfolders becomes the spare.
+void GiveBack(std::unique_ptr<NameTable> table)
 {
-    table->lastUse = ++clock;
-    table->pinned = false;
-    table->walked = false;
-    table->depth = Depth(table->hostPath);
-    std::unique_ptr<NameTable>& held = cache[table->hostPath];
-    cachedNames += table->slots.size();
-    if (held)
-        cachedNames -= held->slots.size();
-    if (held && held->pinned) {
-        table->pinned = true;
-        for (NameTable*& pinned : pinnedTables)
-            if (pinned == held.get())
-                pinned = table.get();
+    if (!table->mayHoldFolders && table->slots.size() <= CacheMostNames)
+        spare = std::move(table);
+}
+
+// Drops a table from the cache.
+void Forget(NameTable* table)
+{
+    cachedNames -= table->slots.size();
+    auto held = cache.find(table->hostPath);
+    std::unique_ptr<NameTable> forgotten = std::move(held->second);
+    cache.erase(held);
+    GiveBack(std::move(forgotten));
+}
+
+// The folder searched last is searched no longer: its stream closes, and
+// its table stays in the cache only as one that may hold folders, which
+// walks come back to.
+void LeaveSearchedFolder()
+{
+    searchedStream.reset();
+    searchedEntriesAskable = -1;
+    NameTable* table = searchedTable;
+    searchedTable = nullptr;
+    if (table == nullptr || table->pinned)
+        return;
+    if (!table->listed || !table->mayHoldFolders)
+        Forget(table);
+    else
+        TrimCache();
+}
+
+}  // namespace
+
+NameTable* OpenSearchedFolder(const std::string& hostPath)
+{
+    if (searchedTable != nullptr && searchedTable->listed && searchedTable->hostPath == hostPath)
+        return searchedTable;
+    LeaveSearchedFolder();
+    auto found = cache.find(hostPath);
+    NameTable* table = found != cache.end() ? found->second.get() : nullptr;
+    DIR* folder = opendir(hostPath.c_str());
+    struct stat status;
+    if (folder != nullptr && fstat(dirfd(folder), &status) != 0) {
+        int error = errno;
+        closedir(folder);
+        errno = error;
+        folder = nullptr;
     }
-    held = std::move(table);
-    TrimCache();
+    if (folder == nullptr)
+        return nullptr;
+    if (table == nullptr) {
+        std::unique_ptr<NameTable> fresh = spare ? std::move(spare) : std::make_unique<NameTable>();
+        fresh->hostPath = hostPath;
+        fresh->listed = false;
+        fresh->names.clear();
+        fresh->slots.clear();
+        fresh->byHost.clear();
+        fresh->byShort.clear();
+        fresh->mayHoldFolders = false;
+        fresh->pinned = false;
+        fresh->walked = false;
+        fresh->depth = Depth(hostPath);
+        table = fresh.get();
+        cache.emplace(hostPath, std::move(fresh));
+    } else if (table->status.st_dev != status.st_dev || table->status.st_ino != status.st_ino) {
+        table->listed = false;  // another folder now stands at the path
+    }
+    table->status = status;
+    table->lastUse = ++clock;
+    searchedTable = table;
+    searchedStream.reset(folder);
+    searchedStreamSpent = false;
+    return table;
+}
+
+bool ListSearchedFolder()
+{
+    NameTable* table = searchedTable;
+    if (table->listed)
+        return true;
+    // A stream that failed part of the way is not read on from there.
+    if (searchedStreamSpent)
+        return false;
+    searchedStreamSpent = true;
+    cachedNames -= table->slots.size();
+    bool read = ReadNameTable(searchedStream.get(), table);
+    cachedNames += table->slots.size();
+    return read;
+}
+
+int SearchedFolderDescriptor()
+{
+    return dirfd(searchedStream.get());
+}
+
+bool MayAskSearchedEntries()
+{
+    if (searchedEntriesAskable < 0)
+        searchedEntriesAskable = faccessat(dirfd(searchedStream.get()), ".", X_OK, AT_EACCESS) == 0;
+    return searchedEntriesAskable != 0;
+}
+
+void EndFolderSearch(bool forOneName)
+{
+    if (!forOneName && searchedTable->slots.size() > CacheMostNames)
+        LeaveSearchedFolder();
+    else
+        TrimCache();
 }
 
 void ClearNameTables()
 {
+    searchedStream.reset();
+    searchedTable = nullptr;
+    searchedEntriesAskable = -1;
+    spare.reset();
     cache.clear();
     cachedNames = 0;
     pinnedTables.clear();
@@ -227,7 +365,7 @@ void ForgetMissedEntries()
 bool IsOnWalkedPath(dev_t device, ino_t inode)
 {
     for (const NameTable* table : pinnedTables)
-        if (table->device == device && table->inode == inode)
+        if (table->status.st_dev == device && table->status.st_ino == inode)
             return true;
     return false;
 }

@@ -139,8 +139,8 @@ struct NameSlot {
 // with its short name, and the two indexes that look names up.
 struct NameTable {
     std::string hostPath;            // the folder, absolute
-    dev_t device = 0;                // the folder's identity
-    ino_t inode = 0;
+    struct stat status = {};         // the folder's own, as it was opened to be read
+    bool listed = false;             // its names have been read from the folder
     std::vector<char> names;         // host names, each zero-terminated
     std::vector<NameSlot> slots;     // the folder's own order
     mutable std::vector<uint32_t> byHost;  // slot indexes in byte order of host names, made when first needed
@@ -217,11 +217,11 @@ long FindShortName(const NameTable& table, const char* component);
 // The slot whose host name is exactly this one, or -1.
 long FindHostName(const NameTable& table, const char* hostName);
 
-// Reads the names of an open host folder, whose status is given, into a
-// table (one pass of the directory stream, "." and ".." left out) and
-// assigns their short names. False, the table empty, when the stream
-// failed before its end.
-bool ReadNameTable(DIR* folder, const struct stat& folderStatus, NameTable* table);
+// Reads the names of an open host folder, whose status the table holds,
+// into the table (one pass of the directory stream, "." and ".." left
+// out) and assigns their short names. False, the table empty, when the
+// stream failed before its end.
+bool ReadNameTable(DIR* folder, NameTable* table);
 
 // Whether opendir failed because the path names no folder (nothing there,
 // a file, a dangling link) rather than one that cannot be read.
@@ -243,9 +243,32 @@ enum : size_t { CacheMostTables = 512, CacheMostNames = 16384 };
 // root and the folders below it down to the one being read, not that one).
 bool IsOnWalkedPath(dev_t device, ino_t inode);
 
-// Hands a freshly read table to the cache, replacing any older table of
-// the same folder.
-void CacheNameTable(std::unique_ptr<NameTable> table);
+// The folder a search reads is held open, its table in the cache whatever
+// its size, until another folder is searched, so that the names of a
+// folder in which many paths are typed are read once. OpenSearchedFolder
+// makes the folder at a host path (resolved by ResolveFolder) the one
+// searched, its status asked when it is opened anew, and gives its table:
+// the one this run has read already, when it is of the same folder, whose
+// names need not be read again. Null when it cannot be opened, errno
+// telling why.
+NameTable* OpenSearchedFolder(const std::string& hostPath);
+
+// The searched folder's names, read unless they are already; false, and
+// none, when they cannot be read.
+bool ListSearchedFolder();
+
+// The descriptor of the searched folder, for the status of its entries.
+int SearchedFolderDescriptor();
+
+// Whether the searched folder lets the status of its entries be asked
+// (it may be read but not searched), asked once while it is held.
+bool MayAskSearchedEntries();
+
+// A search of the held folder is done. The names of a folder larger than
+// the cache holds go back at once unless the search was for one name,
+// which others in the same folder may follow, so that the names of a
+// folder listed whole are not held while the listing sorts and prints.
+void EndFolderSearch(bool forOneName);
 
 // Forgets every cached table.
 void ClearNameTables();

@@ -36,9 +36,6 @@ struct Match {
 const uint32_t HostSearchTag = 0x484F5354;
 SearchSlots<Match> searches(HostSearchTag);
 
-// No slot of a folder's table.
-const size_t NoExactSlot = SIZE_MAX;
-
 // Whether the searches now read the folders of one recursive tree, and
 // the folders that they have read.
 bool treeReading = false;
@@ -95,7 +92,7 @@ void Describe(const struct stat& status, bool hidden, Match* match)
 // a link that leads there would have a recursive listing go round for ever.
 bool LeadsBack(const struct stat& status, const NameTable& folder)
 {
-    return (status.st_dev == folder.device && status.st_ino == folder.inode)
+    return (status.st_dev == folder.status.st_dev && status.st_ino == folder.status.st_ino)
         || IsOnWalkedPath(status.st_dev, status.st_ino);
 }
 
@@ -145,6 +142,88 @@ void DescribeRegularFile(const char* hostName, Match* match)
     match->time = 0;
 }
 
+bool HasWildcard(const char* component)
+{
+    return strpbrk(component, "?*") != nullptr;
+}
+
+// The one short name a last component without wildcards can match: its
+// base and extension as the match pads them, the padding taken off.
+void SpellPadded(const CompiledPattern& compiled, char* name)
+{
+    const unsigned char* fields = compiled.fields;
+    size_t base = 8;
+    while (base > 0 && fields[base - 1] == ' ')
+        --base;
+    size_t extension = 3;
+    while (extension > 0 && fields[8 + extension - 1] == ' ')
+        --extension;
+    memcpy(name, fields, base);
+    size_t length = base;
+    if (extension > 0) {
+        name[length++] = '.';
+        memcpy(name + length, fields + 8, extension);
+        length += extension;
+    }
+    name[length] = 0;
+}
+
+// The slots of a folder's entries that a last component names, in the
+// folder's order: those whose short names match it, and those whose host
+// names it is, converted or as its very bytes. A component without
+// wildcards that is an entry's host name, byte for byte, names that entry
+// alone (the DOS rules would cut it to eight characters and find others
+// too); else it names at most the one entry whose short name is its
+// padded form, which the indexes find without a pass over the folder.
+void ChooseEntries(const NameTable& table, const char* component, std::vector<uint32_t>* chosen)
+{
+    static std::string hostComponent;
+    DosToHostName(component, &hostComponent);
+    const char* bytesComponent = MayNameByBytes(component, hostComponent) ? component : nullptr;
+    CompiledPattern compiled;
+    CompilePattern(component, &compiled);
+    const std::vector<std::string>* typed = TypedHostNames(component);
+    if (!HasWildcard(component)) {
+        long exact = -1;
+        auto takeExact = [&table, &exact](const char* name) {
+            long slot = FindHostName(table, name);
+            if (slot >= 0 && table.slots[static_cast<size_t>(slot)].shortName[0] != 0 && (exact < 0 || slot < exact))
+                exact = slot;
+        };
+        takeExact(hostComponent.c_str());
+        if (bytesComponent != nullptr)
+            takeExact(bytesComponent);
+        if (typed != nullptr)
+            for (const std::string& name : *typed)
+                takeExact(name.c_str());
+        if (exact < 0) {
+            char padded[ShortNameSize];
+            SpellPadded(compiled, padded);
+            exact = FindShortName(table, padded);
+            if (exact >= 0 && !MatchesCompiled(&compiled, table.slots[static_cast<size_t>(exact)].shortName))
+                exact = -1;
+        }
+        if (exact >= 0)
+            chosen->push_back(static_cast<uint32_t>(exact));
+        return;
+    }
+    // A pattern whose every place is '?', as "*.*" is, matches every name:
+    // it must match both a name that fills each place and one that fills none.
+    bool matchesAll = MatchesPattern(component, "AAAAAAAA.AAA") && MatchesPattern(component, "");
+    if (matchesAll)
+        chosen->reserve(table.slots.size());
+    for (size_t i = 0; i < table.slots.size(); ++i) {
+        const char* shortName = table.slots[i].shortName;
+        if (shortName[0] == 0)
+            continue;
+        const char* hostName = table.HostName(i);
+        if (matchesAll || MatchesCompiled(&compiled, shortName) || hostComponent == hostName
+            || (bytesComponent != nullptr && strcmp(bytesComponent, hostName) == 0)
+            || (typed != nullptr && std::find(typed->begin(), typed->end(), hostName) != typed->end()))
+            chosen->push_back(static_cast<uint32_t>(i));
+    }
+}
+
 }  // namespace
 
 void ResetSearches()
@@ -172,19 +251,14 @@ int FindFirst(const char* pattern, uint16_t attributeMask, FindRecord* record)
     static char folderPath[PathLimit];
     static char component[PathLimit];
     static std::string hostPath;
-    static std::string hostComponent;
     if (!SplitSearchPattern(pattern, folderPath, sizeof folderPath, component, sizeof component))
         return DosPathNotFound;
     bool isRoot = false;
     bool throughLink = false;
     bool resolved = ResolveFolder(folderPath, &hostPath, &isRoot, &throughLink);
+    NameTable* table = resolved ? OpenSearchedFolder(hostPath) : nullptr;
     struct stat status;
-    DIR* folder = resolved ? opendir(hostPath.c_str()) : nullptr;
-    if (folder != nullptr && fstat(dirfd(folder), &status) != 0) {
-        closedir(folder);
-        folder = nullptr;
-    }
-    if (folder == nullptr) {
+    if (table == nullptr) {
         if (resolved)
             EndIfOutOfMemory();
         // A path that names no folder matches nothing. But a folder of a
@@ -196,28 +270,22 @@ int FindFirst(const char* pattern, uint16_t attributeMask, FindRecord* record)
         MarkEntriesMissed();
         if (!resolved || stat(hostPath.c_str(), &status) != 0)
             memset(&status, 0, sizeof status);
+    } else {
+        status = table->status;
     }
-    int descriptor = folder != nullptr ? dirfd(folder) : -1;
+
+    bool toRead = table != nullptr && (!treeReading || IsTreeFolderToRead(status, throughLink));
+    bool listed = toRead && ListSearchedFolder();
+    if (toRead && !listed)
+        MarkEntriesMissed();
+    static std::vector<uint32_t> chosen;
+    chosen.clear();
+    if (listed)
+        ChooseEntries(*table, component, &chosen);
+    MakeRoomForDays(chosen.size() + 1);
 
     std::vector<Match>* matches = searches.Begin();
-    // A folder without subfolders is never walked through, so its table is
-    // not cached; a small one is kept for the next read to fill, a large one
-    // given back, so that its names are not held while the listing sorts
-    // and prints.
-    static std::unique_ptr<NameTable> spare;
-    std::unique_ptr<NameTable> table = spare ? std::move(spare) : std::make_unique<NameTable>();
-    table->hostPath = hostPath;
-    bool toRead = folder != nullptr && (!treeReading || IsTreeFolderToRead(status, throughLink));
-    bool listed = toRead && ReadNameTable(folder, status, table.get());
-    if (!listed) {
-        if (toRead)
-            MarkEntriesMissed();
-        table->names.clear();
-        table->slots.clear();
-        table->mayHoldFolders = false;
-    }
-    MakeRoomForDays(table->slots.size() + 1);
-
+    matches->reserve(chosen.size() + 2);
     Match match;
     if (!isRoot) {
         Describe(status, false, &match);
@@ -229,58 +297,31 @@ int FindFirst(const char* pattern, uint16_t attributeMask, FindRecord* record)
         }
     }
 
-    DosToHostName(component, &hostComponent);
-    const char* bytesComponent = MayNameByBytes(component, hostComponent) ? component : nullptr;
-    // A pattern whose every place is '?', as "*.*" is, matches every name:
-    // it must match both a name that fills each place and one that fills none.
-    bool matchesAll = MatchesPattern(component, "AAAAAAAA.AAA") && MatchesPattern(component, "");
-    if (matchesAll)
-        matches->reserve(table->slots.size() + 2);
-    CompiledPattern compiled;
-    CompilePattern(component, &compiled);
-    const std::vector<std::string>* typed = TypedHostNames(component);
-    auto isHostName = [&](const char* hostName) {
-        return hostComponent == hostName || (bytesComponent != nullptr && strcmp(bytesComponent, hostName) == 0)
-            || (typed != nullptr && std::find(typed->begin(), typed->end(), hostName) != typed->end());
-    };
-    // A name without wildcards that is an entry's host name, byte for
-    // byte, names that entry alone: the DOS rules would cut it to eight
-    // characters and find others too.
-    size_t exactSlot = NoExactSlot;
-    if (strpbrk(component, "?*") == nullptr)
-        for (size_t i = 0; i < table->slots.size() && exactSlot == NoExactSlot; ++i)
-            if (table->slots[i].shortName[0] != 0 && isHostName(table->HostName(i)))
-                exactSlot = i;
-    // A link, a folder (it may lead back up the path) and an entry of no
-    // type given are asked for their status whatever the listing reads; so
-    // is every entry of a folder that does not let its entries' status be
-    // asked, each then described as the status it cannot have.
-    bool statusRead = (recordParts & FindRecordEveryPart) != 0 || descriptor < 0
-                   || faccessat(descriptor, ".", X_OK, AT_EACCESS) != 0;
-    for (size_t i = 0; i < table->slots.size(); ++i) {
-        const char* shortName = table->slots[i].shortName;
-        const char* hostName = table->HostName(i);
-        if (exactSlot != NoExactSlot ? i != exactSlot
-                                     : shortName[0] == 0
-                                           || !(matchesAll || MatchesCompiled(&compiled, shortName)
-                                                || isHostName(hostName)))
-            continue;
-        if (!statusRead && table->slots[i].type == DT_REG)
-            DescribeRegularFile(hostName, &match);
-        else if (!DescribeEntry(descriptor, hostName, *table, &match))
-            continue;
-        if (!PassesMask(match.attribute, attributeMask))
-            continue;
-        memcpy(match.name, shortName, sizeof match.name);
-        matches->push_back(match);
+    if (listed) {
+        int descriptor = SearchedFolderDescriptor();
+        // A link, a folder (it may lead back up the path) and an entry of
+        // no type given are asked for their status whatever the listing
+        // reads; so is every entry of a folder that does not let its
+        // entries' status be asked, each then described as the status it
+        // cannot have.
+        bool statusRead = (recordParts & FindRecordEveryPart) != 0 || !MayAskSearchedEntries();
+        for (uint32_t slot : chosen) {
+            const char* hostName = table->HostName(slot);
+            if (!statusRead && table->slots[slot].type == DT_REG)
+                DescribeRegularFile(hostName, &match);
+            else if (!DescribeEntry(descriptor, hostName, *table, &match))
+                continue;
+            if (!PassesMask(match.attribute, attributeMask))
+                continue;
+            memcpy(match.name, table->slots[slot].shortName, sizeof match.name);
+            matches->push_back(match);
+        }
     }
-    if (folder != nullptr)
-        closedir(folder);
-    if (table->mayHoldFolders)
-        CacheNameTable(std::move(table));
-    else if (table->slots.size() <= CacheMostNames)
-        spare = std::move(table);
-
+    if (table != nullptr)
+        EndFolderSearch(!HasWildcard(component));
+    // The choice of a large folder goes back, as its names do.
+    if (chosen.capacity() > CacheMostNames)
+        std::vector<uint32_t>().swap(chosen);
     return searches.First(record);
 }
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/host/host_drive.h"
+#include "platform/match.h"
 #include "platform/memory/memory_drive.h"
 #include "platform/path.h"
 #include "platform/platform.h"
@@ -693,6 +694,51 @@ TEST_F(HostDrive, WildcardsMatchTheShortNames)
     EXPECT_EQ(status, DosNoMoreFiles);
 }
 
+// A last component without wildcards is looked up in the folder's indexes,
+// not matched against every name: what it finds is what a pass over the
+// whole folder finds, the entry whose host name it is, byte for byte,
+// alone, or else every entry whose short name it matches by the DOS rules.
+TEST_F(HostDrive, ANameWithoutWildcardsFindsWhatAPassOverTheFolderFinds)
+{
+    const std::vector<std::string> hostNames = {
+        "Makefile", "makefile", "longnamefile.txt", "LONGNAME.TXT", "a.b.c", "ab", "my file.html",
+        "x.tar.gz", "abcdefgh.ijk", "ABCDEFGHI", "abc~1.txt", "LONGNA~1.TXT", ".hidden", "noext.",
+        "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe3\x83\x95\xe3\x82\xa1\xe3\x82\xa4\xe3\x83\xab.txt",
+        "\xe5\x90\x8d\xe5\x89\x8d.c"};
+    for (auto& name : hostNames)
+        File(name);
+    std::vector<std::string> shortNames = ShortNames(hostNames);
+    Start({{'C', ""}});
+    std::vector<std::string> components = {"ABCDEFGHIJ", "abcdefgh.ijkl", "a.b", "a.b.c.d", "longna~1.txt",
+                                           "nothing", "ab   .c", "ab.", "x.tar", "myfile~1.htm", ".", "..",
+                                           "abcdefg\x93\xfa", "\x93\xfa\x96{\x8c\xea~1.txt"};
+    for (size_t i = 0; i < hostNames.size(); ++i) {
+        std::string lower = shortNames[i];
+        for (char& c : lower)
+            c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+        for (const std::string& component : {hostNames[i], hostNames[i] + "x", hostNames[i].substr(0, 8),
+                                             shortNames[i], lower, shortNames[i] + "x"})
+            if (component.find_first_of("?*") == std::string::npos && component.find('\xe6') == std::string::npos
+                && component.find('\xe5') == std::string::npos)
+                components.push_back(component);
+    }
+    for (const std::string& component : components) {
+        std::vector<std::string> expected;
+        auto exact = std::find(hostNames.begin(), hostNames.end(), component);
+        if (exact != hostNames.end()) {
+            expected.push_back(shortNames[static_cast<size_t>(exact - hostNames.begin())]);
+        } else {
+            for (const std::string& shortName : shortNames)
+                if (MatchesPattern(component.c_str(), shortName.c_str()))
+                    expected.push_back(shortName);
+        }
+        std::sort(expected.begin(), expected.end());
+        std::vector<std::string> names = Names(List(("C:\\" + component).c_str()));
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, expected) << component;
+    }
+}
+
 TEST_F(HostDrive, PathsResolveByShortNameOrExactHostName)
 {
     Folder("Long Folder/deeper level");
@@ -1209,10 +1255,11 @@ TEST_F(HostDrive, TheCacheKeepsThePathWalkedAndStaysBounded)
         mostTables = std::max(mostTables, host_drive::CachedTableCount());
     }
     // The wide folder stays while it is on the path, however large; the
-    // others keep within the bounds.
+    // others keep within the bounds, besides the three tables of the path
+    // and the folder searched.
     EXPECT_GE(mostNames, wideNames);
     EXPECT_LE(mostNames, 1 + wideNames + 1001 + host_drive::CacheMostNames);
-    EXPECT_LE(mostTables, 3 + host_drive::CacheMostTables);
+    EXPECT_LE(mostTables, 4 + host_drive::CacheMostTables);
     // Besides the root and the wide folder, only subfolders that the
     // bounds pushed out were read again: well under one read for each.
     EXPECT_LE(host_drive::NameTableReads(), 2 + (610 - host_drive::CacheMostTables / 2));
