@@ -15,6 +15,7 @@
 #include "platform/host/host_drive.h"
 #include "platform/host/image_drive.h"
 #include "platform/host/search_slots.h"
+#include "platform/host/status_pool.h"
 #include "platform/match.h"
 #include "platform/platform.h"
 
@@ -96,18 +97,21 @@ bool LeadsBack(const struct stat& status, const NameTable& folder)
         || IsOnWalkedPath(status.st_dev, status.st_ino);
 }
 
-// The status of an entry, links followed. A link that leads nowhere, or
-// back to a folder on its own path, is described by itself, as neither
-// file nor folder. An entry whose status cannot be had at all (in a folder
-// that may be read but not searched) shows as a bare system entry, and is
-// an entry missed. False when the entry has gone.
-bool DescribeEntry(int folder, const char* hostName, const NameTable& table, Match* match)
+// The status of an entry, links followed, from fstatat's answer (0 and
+// the status, or its error). A link that leads nowhere, or back to a
+// folder on its own path, is described by itself, as neither file nor
+// folder. An entry whose status cannot be had at all (in a folder that may
+// be read but not searched) shows as a bare system entry, and is an entry
+// missed. False when the entry has gone.
+bool DescribeAnswer(int folder, const char* hostName, const NameTable& table, int answer,
+                    const struct stat& followed, Match* match)
 {
     struct stat status;
     bool hidden = hostName[0] == '.';
-    if (fstatat(folder, hostName, &status, 0) == 0) {
-        if (!S_ISDIR(status.st_mode) || !LeadsBack(status, table)) {
-            Describe(status, hidden, match);
+    errno = answer;
+    if (answer == 0) {
+        if (!S_ISDIR(followed.st_mode) || !LeadsBack(followed, table)) {
+            Describe(followed, hidden, match);
             return true;
         }
         if (fstatat(folder, hostName, &status, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -279,6 +283,7 @@ int FindFirst(const char* pattern, uint16_t attributeMask, FindRecord* record)
     if (toRead && !listed)
         MarkEntriesMissed();
     static std::vector<uint32_t> chosen;
+    static std::vector<AskedStatus> answers;
     chosen.clear();
     if (listed)
         ChooseEntries(*table, component, &chosen);
@@ -305,12 +310,26 @@ int FindFirst(const char* pattern, uint16_t attributeMask, FindRecord* record)
         // entries' status be asked, each then described as the status it
         // cannot have.
         bool statusRead = (recordParts & FindRecordEveryPart) != 0 || !MayAskSearchedEntries();
-        for (uint32_t slot : chosen) {
+        // Many entries' status is asked side by side, then described here
+        // in the folder's order as if asked one by one.
+        size_t asked = 0;
+        if (statusRead && chosen.size() >= FewestPooledEntries) {
+            answers.resize(chosen.size());
+            if (AskStatusTogether(descriptor, *table, chosen.data(), chosen.size(), answers.data()))
+                asked = chosen.size();
+        }
+        for (size_t i = 0; i < chosen.size(); ++i) {
+            uint32_t slot = chosen[i];
             const char* hostName = table->HostName(slot);
-            if (!statusRead && table->slots[slot].type == DT_REG)
+            if (!statusRead && table->slots[slot].type == DT_REG) {
                 DescribeRegularFile(hostName, &match);
-            else if (!DescribeEntry(descriptor, hostName, *table, &match))
-                continue;
+            } else {
+                struct stat followed;
+                int answer = i < asked ? AnswerOf(answers[i], &followed)
+                                   : fstatat(descriptor, hostName, &followed, 0) == 0 ? 0 : errno;
+                if (!DescribeAnswer(descriptor, hostName, *table, answer, followed, &match))
+                    continue;
+            }
             if (!PassesMask(match.attribute, attributeMask))
                 continue;
             memcpy(match.name, table->slots[slot].shortName, sizeof match.name);
@@ -319,9 +338,11 @@ int FindFirst(const char* pattern, uint16_t attributeMask, FindRecord* record)
     }
     if (table != nullptr)
         EndFolderSearch(!HasWildcard(component));
-    // The choice of a large folder goes back, as its names do.
-    if (chosen.capacity() > CacheMostNames)
+    // The choice of a large folder and its answers go back, as its names do.
+    if (chosen.capacity() > CacheMostNames) {
         std::vector<uint32_t>().swap(chosen);
+        std::vector<AskedStatus>().swap(answers);
+    }
     return searches.First(record);
 }
 

@@ -24,6 +24,8 @@ class Memory(FixtureTest):
                 ".profile": 0,
                 "sub": {"inner.txt": 1, "deeper": {"leaf.c": 0}, "empty": {}},
                 "other": {"x.h": 0},
+                # Enough entries that their status is asked by the pool of threads.
+                "many": {"entry%02d.c" % i: i for i in range(40)},
             },
         )
         self.log = os.path.join(tempfile.mkdtemp(dir=self.root), "memcheck.log")
