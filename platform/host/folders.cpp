@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <unordered_map>
 
 #include "platform/host/host_drive.h"
+#include "platform/host/read_ahead.h"
 #include "platform/path.h"
 #include "platform/platform.h"
 #include "platform/sjis.h"
@@ -26,14 +28,28 @@ namespace {
 
 std::unordered_map<std::string, std::unique_ptr<NameTable>> cache;
 std::vector<NameTable*> pinnedTables;
-// The folder searched last: its table, in the cache, and its stream.
+// The folder searched last: its table, in the cache, and the folder
+// open, with its records when they were read ahead and are not in the
+// table yet.
 NameTable* searchedTable = nullptr;
-struct CloseStream {
-    void operator()(DIR* stream) const { closedir(stream); }
-};
-std::unique_ptr<DIR, CloseStream> searchedStream;
-bool searchedStreamSpent = false;  // its names have been read from it
-int searchedEntriesAskable = -1;  // -1 until asked
+struct Searched {
+    int descriptor = -1;
+    ReadFolder ahead = {-1, {}, nullptr, 0};
+    bool spent = false;  // its names have been read from it
+    int entriesAskable = -1;  // -1 until asked
+
+    void Close()
+    {
+        if (descriptor >= 0)
+            close(descriptor);
+        free(ahead.records);
+        descriptor = -1;
+        ahead = ReadFolder{-1, {}, nullptr, 0};
+        spent = false;
+        entriesAskable = -1;
+    }
+    ~Searched() { Close(); }
+} searched;
 // A table of a small folder without subfolders, which the cache does not
 // keep once another folder is searched: kept for the next to fill.
 std::unique_ptr<NameTable> spare;
@@ -131,7 +147,10 @@ void Pin(NameTable* table)
 
 }  // namespace
 
-bool ReadNameTable(DIR* folder, NameTable* table)
+namespace {
+
+// Readies a table for the names of its folder, whose status it holds.
+void BeginNames(NameTable* table)
 {
     const struct stat& folderStatus = table->status;
     table->listed = false;
@@ -148,36 +167,73 @@ bool ReadNameTable(DIR* folder, NameTable* table)
         table->slots.reserve(hint / 16);
     }
     table->mayHoldFolders = false;
-    for (;;) {
-        errno = 0;
-        struct dirent* entry = readdir(folder);
-        if (entry == nullptr)
-            break;
-        const char* name = entry->d_name;
+}
+
+// Adds the names of directory records to a table, "." and ".." left out.
+void AddRecords(NameTable* table, const ReadFolder& records)
+{
+    size_t at = 0;
+    const char* name;
+    unsigned char type;
+    while (NextRecord(records, &at, &name, &type)) {
         if (IsDotName(name))
             continue;
-        bool mayBeLink = entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN;
-        if (entry->d_type == DT_DIR || mayBeLink)
+        bool mayBeLink = type == DT_LNK || type == DT_UNKNOWN;
+        if (type == DT_DIR || mayBeLink)
             table->mayHoldFolders = true;
-        AddName(table, name, strlen(name), entry->d_type);
+        AddName(table, name, strlen(name), type);
         table->slots.back().mayBeLink = mayBeLink;
     }
-    // The stream ends without an error; a failure part of the way is a
-    // folder that could not be read, never a shorter one.
-    if (errno != 0) {
-        EndIfOutOfMemory();
-        table->names.clear();
-        table->slots.clear();
-        return false;
-    }
+}
+
+void FinishNames(NameTable* table)
+{
     AssignShortNames(table);
     table->listed = true;
+}
+
+}  // namespace
+
+bool ReadNameTable(int folder, NameTable* table)
+{
+    BeginNames(table);
+    // Read a piece at a time, as a directory stream reads.
+    static char piece[32768];
+    ReadFolder records = {folder, {}, piece, 0};
+    for (;;) {
+        long got = syscall(SYS_getdents64, folder, piece, sizeof piece);
+        // The folder ends without an error; a failure part of the way is
+        // a folder that could not be read, never a shorter one.
+        if (got < 0) {
+            EndIfOutOfMemory();
+            table->names.clear();
+            table->slots.clear();
+            return false;
+        }
+        if (got == 0)
+            break;
+        records.bytes = static_cast<size_t>(got);
+        AddRecords(table, records);
+    }
+    FinishNames(table);
     return true;
 }
 
 bool NamesNoFolder(int error)
 {
     return error == ENOENT || error == ENOTDIR || error == ELOOP;
+}
+
+int OpenFolder(const std::string& hostPath, struct stat* status)
+{
+    int folder = open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_DIRECTORY);
+    if (folder >= 0 && fstat(folder, status) != 0) {
+        int error = errno;
+        close(folder);
+        errno = error;
+        folder = -1;
+    }
+    return folder;
 }
 
 NameTable* GetNameTable(const std::string& hostPath)
@@ -194,13 +250,9 @@ NameTable* GetNameTable(const std::string& hostPath)
         Pin(table);
         return table;
     }
-    DIR* folder = opendir(hostPath.c_str());
     struct stat status;
-    if (folder != nullptr && fstat(dirfd(folder), &status) != 0) {
-        closedir(folder);
-        folder = nullptr;
-    }
-    if (folder == nullptr) {
+    int folder = OpenFolder(hostPath, &status);
+    if (folder < 0) {
         EndIfOutOfMemory();
         if (!NamesNoFolder(errno))
             MarkEntriesMissed();
@@ -211,7 +263,7 @@ NameTable* GetNameTable(const std::string& hostPath)
     table->hostPath = hostPath;
     table->status = status;
     bool read = ReadNameTable(folder, table.get());
-    closedir(folder);
+    close(folder);
     if (!read) {
         MarkEntriesMissed();
         return nullptr;
@@ -248,8 +300,7 @@ void Forget(NameTable* table)
 // walks come back to.
 void LeaveSearchedFolder()
 {
-    searchedStream.reset();
-    searchedEntriesAskable = -1;
+    searched.Close();
     NameTable* table = searchedTable;
     searchedTable = nullptr;
     if (table == nullptr || table->pinned)
@@ -269,16 +320,18 @@ NameTable* OpenSearchedFolder(const std::string& hostPath)
     LeaveSearchedFolder();
     auto found = cache.find(hostPath);
     NameTable* table = found != cache.end() ? found->second.get() : nullptr;
-    DIR* folder = opendir(hostPath.c_str());
     struct stat status;
-    if (folder != nullptr && fstat(dirfd(folder), &status) != 0) {
-        int error = errno;
-        closedir(folder);
-        errno = error;
-        folder = nullptr;
+    ReadFolder ahead;
+    int folder;
+    if (TakeReadAhead(hostPath, &ahead)) {
+        folder = ahead.descriptor;
+        status = ahead.status;
+    } else {
+        ahead = ReadFolder{-1, {}, nullptr, 0};
+        folder = OpenFolder(hostPath, &status);
+        if (folder < 0)
+            return nullptr;
     }
-    if (folder == nullptr)
-        return nullptr;
     if (table == nullptr) {
         std::unique_ptr<NameTable> fresh = spare ? std::move(spare) : std::make_unique<NameTable>();
         fresh->hostPath = hostPath;
@@ -299,8 +352,8 @@ NameTable* OpenSearchedFolder(const std::string& hostPath)
     table->status = status;
     table->lastUse = ++clock;
     searchedTable = table;
-    searchedStream.reset(folder);
-    searchedStreamSpent = false;
+    searched.descriptor = folder;
+    searched.ahead = ahead;
     return table;
 }
 
@@ -309,26 +362,35 @@ bool ListSearchedFolder()
     NameTable* table = searchedTable;
     if (table->listed)
         return true;
-    // A stream that failed part of the way is not read on from there.
-    if (searchedStreamSpent)
+    // A folder that failed part of the way is not read on from there.
+    if (searched.spent)
         return false;
-    searchedStreamSpent = true;
+    searched.spent = true;
     cachedNames -= table->slots.size();
-    bool read = ReadNameTable(searchedStream.get(), table);
+    bool read = true;
+    if (searched.ahead.records != nullptr) {
+        BeginNames(table);
+        AddRecords(table, searched.ahead);
+        FinishNames(table);
+        free(searched.ahead.records);
+        searched.ahead.records = nullptr;
+    } else {
+        read = ReadNameTable(searched.descriptor, table);
+    }
     cachedNames += table->slots.size();
     return read;
 }
 
 int SearchedFolderDescriptor()
 {
-    return dirfd(searchedStream.get());
+    return searched.descriptor;
 }
 
 bool MayAskSearchedEntries()
 {
-    if (searchedEntriesAskable < 0)
-        searchedEntriesAskable = faccessat(dirfd(searchedStream.get()), ".", X_OK, AT_EACCESS) == 0;
-    return searchedEntriesAskable != 0;
+    if (searched.entriesAskable < 0)
+        searched.entriesAskable = faccessat(searched.descriptor, ".", X_OK, AT_EACCESS) == 0;
+    return searched.entriesAskable != 0;
 }
 
 void EndFolderSearch(bool forOneName)
@@ -341,9 +403,9 @@ void EndFolderSearch(bool forOneName)
 
 void ClearNameTables()
 {
-    searchedStream.reset();
+    searched.Close();
     searchedTable = nullptr;
-    searchedEntriesAskable = -1;
+    DropReadAhead();
     spare.reset();
     cache.clear();
     cachedNames = 0;

@@ -217,13 +217,17 @@ long FindShortName(const NameTable& table, const char* component);
 // The slot whose host name is exactly this one, or -1.
 long FindHostName(const NameTable& table, const char* hostName);
 
-// Reads the names of an open host folder, whose status the table holds,
-// into the table (one pass of the directory stream, "." and ".." left
-// out) and assigns their short names. False, the table empty, when the
-// stream failed before its end.
-bool ReadNameTable(DIR* folder, NameTable* table);
+// Opens a host folder to be read, its status into status: the
+// descriptor, or -1 with errno telling why.
+int OpenFolder(const std::string& hostPath, struct stat* status);
 
-// Whether opendir failed because the path names no folder (nothing there,
+// Reads the names of an open host folder, whose status the table holds,
+// into the table (one pass over its directory records, "." and ".." left
+// out) and assigns their short names. False, the table empty, when the
+// reading failed before its end.
+bool ReadNameTable(int folder, NameTable* table);
+
+// Whether opening a folder failed because the path names no folder (nothing there,
 // a file, a dangling link) rather than one that cannot be read.
 bool NamesNoFolder(int error);
 

@@ -14,6 +14,7 @@
 
 #include "platform/host/host_drive.h"
 #include "platform/host/image_drive.h"
+#include "platform/host/read_ahead.h"
 #include "platform/host/search_slots.h"
 #include "platform/host/status_pool.h"
 #include "platform/match.h"
@@ -144,6 +145,25 @@ void DescribeRegularFile(const char* hostName, Match* match)
     match->size = 0;
     match->date = 0;
     match->time = 0;
+}
+
+// The subfolders a tree's walk reads next, the folder's own ones that
+// the mask lets through, read ahead meanwhile. A link, which may lead to
+// a folder the tree has read already, is left to the walk.
+void ReadAheadSubfolders(const NameTable& table, const std::string& hostPath, uint16_t attributeMask)
+{
+    static std::string subfolder;
+    for (size_t i = 0; i < table.slots.size(); ++i) {
+        const char* hostName = table.HostName(i);
+        if (table.slots[i].type != DT_DIR || table.slots[i].shortName[0] == 0
+            || (hostName[0] == '.' && (attributeMask & AttributeHidden) == 0))
+            continue;
+        subfolder = hostPath;
+        if (subfolder.back() != '/')
+            subfolder.push_back('/');
+        subfolder.append(hostName);
+        ReadAhead(subfolder);
+    }
 }
 
 bool HasWildcard(const char* component)
@@ -302,6 +322,8 @@ int FindFirst(const char* pattern, uint16_t attributeMask, FindRecord* record)
         }
     }
 
+    if (listed && treeReading && !throughLink)
+        ReadAheadSubfolders(*table, hostPath, attributeMask);
     if (listed) {
         int descriptor = SearchedFolderDescriptor();
         // A link, a folder (it may lead back up the path) and an entry of
@@ -350,6 +372,7 @@ void SetTreeReading(bool reading)
 {
     treeReading = reading;
     treeFolders.clear();
+    DropReadAhead();
 }
 
 int FindNext(FindRecord* record)

@@ -1,7 +1,9 @@
-"""Folders large enough that the status of their entries is asked by the
-pool of threads list byte for byte, with the same exit status, as from the
-lister that asks every entry's status on one thread: every kind of entry,
-a link back up the path, entries whose status cannot be had, a tree."""
+"""Listings whose work the host drive shares out to threads list byte for
+byte, with the same exit status, as from the lister that does all of it on
+one thread: folders large enough that their entries' status is asked by
+the pool (every kind of entry, a link back up the path, entries whose
+status cannot be had), and trees whose folders are read ahead (hidden
+folders, folders that cannot be read, links across the tree)."""
 import os
 import shutil
 import tempfile
@@ -10,7 +12,7 @@ import unittest
 from harness import make_file, make_folder, moment, run
 
 AS_NOBODY = ("setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--") if os.geteuid() == 0 else ()
-SERIAL_STATUS = os.path.abspath(os.environ.get("DIRLIST_SERIAL_STATUS", "build/tests/dirlist_serial_status"))
+ONE_THREAD = os.path.abspath(os.environ.get("DIRLIST_ONE_THREAD", "build/tests/dirlist_one_thread"))
 
 # More entries than the fewest the pool is set going for, in each folder.
 MANY = 80
@@ -23,7 +25,7 @@ def fill(folder, count, first_year):
                   mode=0o444 if i % 4 == 3 else None)
 
 
-class StatusPool(unittest.TestCase):
+class Threads(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.scratch = tempfile.mkdtemp(prefix="dirlist-e2e-")
@@ -44,10 +46,22 @@ class StatusPool(unittest.TestCase):
         os.symlink(".", os.path.join(root, "up"))
         os.symlink("..", os.path.join(root, "sub1", "up"))
         os.mkfifo(os.path.join(root, "fifo"))
+        # A tree of many small folders, some hidden, one that cannot be
+        # read, links to folders already read and back up the tree.
+        tree = os.path.join(root, "tree")
+        for top in range(5):
+            for inner in range(4):
+                for leaf in ("a", ".b", "Long leaf name"):
+                    folder = os.path.join(tree, "top%d" % top, "inner%d" % inner, leaf)
+                    fill(folder, 3 + top + inner, 1995)
+        make_folder(os.path.join(tree, "locked", "cannot"))
+        os.chmod(os.path.join(tree, "locked"), 0o311)  # searched, but not read
+        os.symlink("../top1", os.path.join(tree, "top0", "across"))
+        os.symlink("../..", os.path.join(tree, "top2", "inner1", "back"))
 
     @classmethod
     def tearDownClass(cls):
-        for name in ("rodir", "noscan"):
+        for name in ("rodir", "noscan", "tree/locked"):
             os.chmod(os.path.join(cls.root, name), 0o755)
         shutil.rmtree(cls.scratch, ignore_errors=True)
 
@@ -56,13 +70,22 @@ class StatusPool(unittest.TestCase):
         self.assertEqual(done.stderr, b"")
         return done.stdout, done.status
 
+    def test_every_tree_as_read_one_folder_after_another(self):
+        for options in ("-R", "-Ra", "-RaF", "-lR", "-laR", "-sRa", "-CR", "-Rf"):
+            for arguments in ([], ["tree"], ["tree\\top0", "tree\\top1", "tree"], ["tree\\locked"]):
+                command = [options] + arguments
+                with self.subTest(command=command):
+                    listed = self.listing(command, program=os.environ.get("DIRLIST", "build/dirlist"))
+                    self.assertEqual(listed, self.listing(command, program=ONE_THREAD))
+                    self.assertNotEqual(listed[0], b"")
+
     def test_every_status_listing_as_asked_one_by_one(self):
         for options in ("-l", "-la", "-laR", "-s", "-sa", "-t", "-tra", "-lR", "-laF"):
             for arguments in ([], ["noscan"], ["rodir", "sub1"], ["*.*", "sub2\\*.txt"]):
                 command = [options] + arguments
                 with self.subTest(command=command):
                     listed = self.listing(command, program=os.environ.get("DIRLIST", "build/dirlist"))
-                    self.assertEqual(listed, self.listing(command, program=SERIAL_STATUS))
+                    self.assertEqual(listed, self.listing(command, program=ONE_THREAD))
                     if arguments != ["noscan"]:  # system entries: shown with -a only
                         self.assertNotEqual(listed[0], b"")
 
