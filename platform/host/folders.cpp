@@ -34,8 +34,9 @@ std::vector<NameTable*> pinnedTables;
 NameTable* searchedTable = nullptr;
 struct Searched {
     int descriptor = -1;
-    ReadFolder ahead = {-1, {}, nullptr, 0};
+    ReadFolder ahead = {-1, {}, nullptr, 0, nullptr};
     bool spent = false;  // its names have been read from it
+    bool answersMatch = false;  // the table was made from the records read ahead
     int entriesAskable = -1;  // -1 until asked
 
     void Close()
@@ -43,9 +44,11 @@ struct Searched {
         if (descriptor >= 0)
             close(descriptor);
         free(ahead.records);
+        free(ahead.answers);
         descriptor = -1;
-        ahead = ReadFolder{-1, {}, nullptr, 0};
+        ahead = ReadFolder{-1, {}, nullptr, 0, nullptr};
         spent = false;
+        answersMatch = false;
         entriesAskable = -1;
     }
     ~Searched() { Close(); }
@@ -199,7 +202,7 @@ bool ReadNameTable(int folder, NameTable* table)
     BeginNames(table);
     // Read a piece at a time, as a directory stream reads.
     static char piece[32768];
-    ReadFolder records = {folder, {}, piece, 0};
+    ReadFolder records = {folder, {}, piece, 0, nullptr};
     for (;;) {
         long got = syscall(SYS_getdents64, folder, piece, sizeof piece);
         // The folder ends without an error; a failure part of the way is
@@ -327,7 +330,7 @@ NameTable* OpenSearchedFolder(const std::string& hostPath)
         folder = ahead.descriptor;
         status = ahead.status;
     } else {
-        ahead = ReadFolder{-1, {}, nullptr, 0};
+        ahead = ReadFolder{-1, {}, nullptr, 0, nullptr};
         folder = OpenFolder(hostPath, &status);
         if (folder < 0)
             return nullptr;
@@ -374,11 +377,17 @@ bool ListSearchedFolder()
         FinishNames(table);
         free(searched.ahead.records);
         searched.ahead.records = nullptr;
+        searched.answersMatch = true;
     } else {
         read = ReadNameTable(searched.descriptor, table);
     }
     cachedNames += table->slots.size();
     return read;
+}
+
+const AskedStatus* SearchedEntryAnswers()
+{
+    return searched.answersMatch ? searched.ahead.answers : nullptr;
 }
 
 int SearchedFolderDescriptor()

@@ -264,6 +264,11 @@ bool ListSearchedFolder();
 // The descriptor of the searched folder, for the status of its entries.
 int SearchedFolderDescriptor();
 
+// The status of the searched folder's entries, by slot, when it was read
+// ahead with them and its table made from that reading; else null.
+struct AskedStatus;
+const AskedStatus* SearchedEntryAnswers();
+
 // Whether the searched folder lets the status of its entries be asked
 // (it may be read but not searched), asked once while it is held.
 bool MayAskSearchedEntries();

@@ -19,14 +19,23 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/path.h"
+
 namespace host_drive {
 
 namespace {
 
-// Threads that read ahead; the folders that may wait read, or to be read,
-// at once; the most a folder's records may take (a larger folder is left
-// to the walk, which reads it a piece at a time).
-const size_t ReaderThreads = 3;
+// Threads that read ahead. For names alone one, which reads the folders
+// in the order they came while the walk reads itself one it comes to
+// before the thread does (the tree's -R: 0.76 of the time without reading
+// ahead; two threads 0.86 of one's, three 1.14, six 1.34, as the walk then
+// waits more often on folders being read); with their entries' status,
+// two (the tree's -lR: 0.86 of one's time, four 0.89). The folders that
+// may wait read, or to be read, at once; the most a folder's records may
+// take (a larger folder is left to the walk, which reads it a piece at a
+// time).
+const size_t NamesReaders = 1;
+const size_t StatusReaders = 2;
 const size_t MostWaiting = 512;
 const size_t MostRecordBytes = size_t{1} << 20;
 const size_t FirstRoom = size_t{16} << 10;
@@ -38,6 +47,7 @@ enum State : int { Queued, Reading, Done, Failed };
 
 struct Pending {
     std::string hostPath;
+    bool withStatus = false;
     std::atomic<int> state{Queued};
     ReadFolder folder = {};
     Pending* before = nullptr;  // in the queue, while Queued
@@ -49,7 +59,7 @@ std::condition_variable queued;
 Pending* first = nullptr;
 Pending* last = nullptr;
 bool ending = false;
-pthread_t threads[ReaderThreads];
+pthread_t threads[StatusReaders];
 size_t started = 0;
 bool tried = false;
 // The folders read ahead and not taken, by host path: the calling thread's.
@@ -98,7 +108,27 @@ bool ReadWhole(const char* hostPath, ReadFolder* folder)
     folder->descriptor = descriptor;
     folder->records = records;
     folder->bytes = bytes;
+    folder->answers = nullptr;
     return true;
+}
+
+// The status of the entries of a folder read, one for each record but
+// "." and ".."; none when there is no room for them.
+void AskEntries(ReadFolder* folder)
+{
+    size_t count = 0;
+    size_t at = 0;
+    const char* name;
+    unsigned char type;
+    while (NextRecord(*folder, &at, &name, &type))
+        count += IsDotName(name) ? 0 : 1;
+    folder->answers = static_cast<AskedStatus*>(malloc(count * sizeof(AskedStatus) + 1));
+    if (folder->answers == nullptr)
+        return;
+    AskedStatus* answer = folder->answers;
+    for (at = 0; NextRecord(*folder, &at, &name, &type);)
+        if (!IsDotName(name))
+            AskStatus(folder->descriptor, name, answer++);
 }
 
 void* Read(void*)
@@ -115,11 +145,14 @@ void* Read(void*)
             folder->state.store(Reading, std::memory_order_relaxed);
         }
         bool read = ReadWhole(folder->hostPath.c_str(), &folder->folder);
+        if (read && folder->withStatus)
+            AskEntries(&folder->folder);
         folder->state.store(read ? Done : Failed, std::memory_order_release);
     }
 }
 
-bool Start()
+// Starts the threads, once: as many as the first folder's kind asks for.
+bool Start(bool withStatus)
 {
     if (!tried) {
         tried = true;
@@ -127,7 +160,8 @@ bool Start()
         if (pthread_attr_init(&attributes) != 0)
             return false;
         pthread_attr_setstacksize(&attributes, ThreadStack);
-        while (started < ReaderThreads && pthread_create(&threads[started], &attributes, Read, nullptr) == 0)
+        size_t wanted = withStatus ? StatusReaders : NamesReaders;
+        while (started < wanted && pthread_create(&threads[started], &attributes, Read, nullptr) == 0)
             ++started;
         pthread_attr_destroy(&attributes);
     }
@@ -156,6 +190,7 @@ void Release(Pending* folder, bool read)
     if (read) {
         close(folder->folder.descriptor);
         free(folder->folder.records);
+        free(folder->folder.answers);
     }
     delete folder;
 }
@@ -179,12 +214,13 @@ struct Ending {
 
 }  // namespace
 
-void ReadAhead(const std::string& hostPath)
+void ReadAhead(const std::string& hostPath, bool withStatus)
 {
-    if (pending.size() >= MostWaiting || pending.count(hostPath) != 0 || !Start())
+    if (pending.size() >= MostWaiting || pending.count(hostPath) != 0 || !Start(withStatus))
         return;
     Pending* folder = new Pending;
     folder->hostPath = hostPath;
+    folder->withStatus = withStatus;
     pending.emplace(hostPath, folder);
     {
         std::lock_guard<std::mutex> held(lock);

@@ -13,19 +13,25 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/host/status_pool.h"
+
 namespace host_drive {
 
 // A folder read ahead: open, its status, and its directory records as
-// getdents64 gave them (linux_dirent64, one after another).
+// getdents64 gave them (linux_dirent64, one after another); when asked
+// for, the status of its entries too, one for each record but "." and
+// ".." in their order (null when they could not be had).
 struct ReadFolder {
     int descriptor;
     struct stat status;
-    char* records;  // the caller's to free
+    char* records;  // the caller's to free, as the answers
     size_t bytes;
+    AskedStatus* answers;
 };
 
-// Has the folder at a host path read ahead, when room is left for it.
-void ReadAhead(const std::string& hostPath);
+// Has the folder at a host path read ahead, with the status of its
+// entries or without, when room is left for it.
+void ReadAhead(const std::string& hostPath, bool withStatus);
 
 // The folder at a host path as read ahead, waiting for a reading under
 // way; false when it was not read ahead, or its reading failed: the caller

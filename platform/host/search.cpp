@@ -150,7 +150,7 @@ void DescribeRegularFile(const char* hostName, Match* match)
 // The subfolders a tree's walk reads next, the folder's own ones that
 // the mask lets through, read ahead meanwhile. A link, which may lead to
 // a folder the tree has read already, is left to the walk.
-void ReadAheadSubfolders(const NameTable& table, const std::string& hostPath, uint16_t attributeMask)
+void ReadAheadSubfolders(const NameTable& table, const std::string& hostPath, uint16_t attributeMask, bool withStatus)
 {
     static std::string subfolder;
     for (size_t i = 0; i < table.slots.size(); ++i) {
@@ -162,7 +162,7 @@ void ReadAheadSubfolders(const NameTable& table, const std::string& hostPath, ui
         if (subfolder.back() != '/')
             subfolder.push_back('/');
         subfolder.append(hostName);
-        ReadAhead(subfolder);
+        ReadAhead(subfolder, withStatus);
     }
 }
 
@@ -323,7 +323,7 @@ int FindFirst(const char* pattern, uint16_t attributeMask, FindRecord* record)
     }
 
     if (listed && treeReading && !throughLink)
-        ReadAheadSubfolders(*table, hostPath, attributeMask);
+        ReadAheadSubfolders(*table, hostPath, attributeMask, (recordParts & FindRecordEveryPart) != 0);
     if (listed) {
         int descriptor = SearchedFolderDescriptor();
         // A link, a folder (it may lead back up the path) and an entry of
@@ -332,10 +332,12 @@ int FindFirst(const char* pattern, uint16_t attributeMask, FindRecord* record)
         // entries' status be asked, each then described as the status it
         // cannot have.
         bool statusRead = (recordParts & FindRecordEveryPart) != 0 || !MayAskSearchedEntries();
-        // Many entries' status is asked side by side, then described here
-        // in the folder's order as if asked one by one.
+        // Many entries' status is asked side by side, or was asked with the
+        // folder read ahead, then described here in the folder's order as
+        // if asked one by one.
+        const AskedStatus* ahead = statusRead ? SearchedEntryAnswers() : nullptr;
         size_t asked = 0;
-        if (statusRead && chosen.size() >= FewestPooledEntries) {
+        if (statusRead && ahead == nullptr && chosen.size() >= FewestPooledEntries) {
             answers.resize(chosen.size());
             if (AskStatusTogether(descriptor, *table, chosen.data(), chosen.size(), answers.data()))
                 asked = chosen.size();
@@ -347,8 +349,9 @@ int FindFirst(const char* pattern, uint16_t attributeMask, FindRecord* record)
                 DescribeRegularFile(hostName, &match);
             } else {
                 struct stat followed;
-                int answer = i < asked ? AnswerOf(answers[i], &followed)
-                                   : fstatat(descriptor, hostName, &followed, 0) == 0 ? 0 : errno;
+                int answer = ahead != nullptr ? AnswerOf(ahead[slot], &followed)
+                           : i < asked        ? AnswerOf(answers[i], &followed)
+                                              : fstatat(descriptor, hostName, &followed, 0) == 0 ? 0 : errno;
                 if (!DescribeAnswer(descriptor, hostName, *table, answer, followed, &match))
                     continue;
             }

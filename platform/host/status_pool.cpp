@@ -60,19 +60,7 @@ long Futex(std::atomic<uint32_t>* word, int operation, uint32_t value)
 
 void Ask(uint32_t index)
 {
-    const char* hostName = job.table->HostName(job.slots[index]);
-    struct stat status;
-    AskedStatus& answer = job.answers[index];
-    if (fstatat(job.folder, hostName, &status, 0) != 0) {
-        answer.error = errno;
-        return;
-    }
-    answer.error = 0;
-    answer.size = status.st_size;
-    answer.modified = status.st_mtim.tv_sec;
-    answer.device = status.st_dev;
-    answer.inode = status.st_ino;
-    answer.mode = status.st_mode;
+    AskStatus(job.folder, job.table->HostName(job.slots[index]), &job.answers[index]);
 }
 
 // Takes batches of the job until none is left.

@@ -9,6 +9,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -26,6 +28,22 @@ struct AskedStatus {
     uint32_t mode;
     int32_t error;  // 0, or fstatat's errno
 };
+
+// Asks fstatat (links followed) for an entry of an open folder.
+inline void AskStatus(int folder, const char* hostName, AskedStatus* answer)
+{
+    struct stat status;
+    if (fstatat(folder, hostName, &status, 0) != 0) {
+        answer->error = errno;
+        return;
+    }
+    answer->error = 0;
+    answer->size = status.st_size;
+    answer->modified = status.st_mtim.tv_sec;
+    answer->device = status.st_dev;
+    answer->inode = status.st_ino;
+    answer->mode = status.st_mode;
+}
 
 // The answer as fstatat gave it: 0 and the status, or the error.
 inline int AnswerOf(const AskedStatus& asked, struct stat* status)

@@ -56,12 +56,14 @@ class Threads(unittest.TestCase):
                     fill(folder, 3 + top + inner, 1995)
         make_folder(os.path.join(tree, "locked", "cannot"))
         os.chmod(os.path.join(tree, "locked"), 0o311)  # searched, but not read
+        fill(os.path.join(tree, "top3", "noscan"), 9, 1999)
+        os.chmod(os.path.join(tree, "top3", "noscan"), 0o444)  # read, but not searched
         os.symlink("../top1", os.path.join(tree, "top0", "across"))
         os.symlink("../..", os.path.join(tree, "top2", "inner1", "back"))
 
     @classmethod
     def tearDownClass(cls):
-        for name in ("rodir", "noscan", "tree/locked"):
+        for name in ("rodir", "noscan", "tree/locked", "tree/top3/noscan"):
             os.chmod(os.path.join(cls.root, name), 0o755)
         shutil.rmtree(cls.scratch, ignore_errors=True)
 
