@@ -44,10 +44,10 @@ TEST(SearchSlots, HandOutEachFindInTurnThenStayEnded)
     FindRecord record;
     ASSERT_EQ(Search(&slots, {"A", "B"}, &record), 0);
     EXPECT_STREQ(record.name, "A");
-    EXPECT_EQ(record.size, 1u);
+    EXPECT_EQ(uint32_t{record.size}, 1u);  // a copy: the packed field is not aligned
     ASSERT_EQ(slots.Next(&record), 0);
     EXPECT_STREQ(record.name, "B");
-    EXPECT_EQ(record.size, 2u);
+    EXPECT_EQ(uint32_t{record.size}, 2u);
     EXPECT_EQ(slots.Next(&record), DosNoMoreFiles);
     EXPECT_FALSE(slots.Holds(&record));
     EXPECT_EQ(slots.Next(&record), DosNoMoreFiles);
