@@ -230,6 +230,12 @@ bool NamesNoFolder(int error)
 int OpenFolder(const std::string& hostPath, struct stat* status)
 {
     int folder = open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_DIRECTORY);
+    // The folders read ahead hold descriptors too: under a low limit the
+    // walk's own folder comes first, and the reading ahead gives way.
+    if (folder < 0 && (errno == EMFILE || errno == ENFILE)) {
+        DropReadAhead();
+        folder = open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_DIRECTORY);
+    }
     if (folder >= 0 && fstat(folder, status) != 0) {
         int error = errno;
         close(folder);

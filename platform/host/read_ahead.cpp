@@ -9,9 +9,11 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
@@ -37,6 +39,7 @@ namespace {
 const size_t NamesReaders = 1;
 const size_t StatusReaders = 2;
 const size_t MostWaiting = 512;
+const size_t DescriptorShare = 4;
 const size_t MostRecordBytes = size_t{1} << 20;
 const size_t FirstRoom = size_t{16} << 10;
 // Room getdents64 is given at the least: a record of the longest name.
@@ -212,11 +215,26 @@ struct Ending {
     }
 } ending_;
 
+// The folders that may wait at once: MostWaiting, or a quarter of the
+// descriptors the process may hold, as each holds one open.
+size_t MostWaitingHere()
+{
+    static size_t most = 0;
+    if (most == 0) {
+        struct rlimit limit;
+        most = MostWaiting;
+        if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+            most = std::min<size_t>(most, limit.rlim_cur / DescriptorShare);
+        most = std::max<size_t>(most, 1);
+    }
+    return most;
+}
+
 }  // namespace
 
 void ReadAhead(const std::string& hostPath, bool withStatus)
 {
-    if (pending.size() >= MostWaiting || pending.count(hostPath) != 0 || !Start(withStatus))
+    if (pending.size() >= MostWaitingHere() || pending.count(hostPath) != 0 || !Start(withStatus))
         return;
     Pending* folder = new Pending;
     folder->hostPath = hostPath;

@@ -16,6 +16,11 @@ ONE_THREAD = os.path.abspath(os.environ.get("DIRLIST_ONE_THREAD", "build/tests/d
 
 # More entries than the fewest the pool is set going for, in each folder.
 MANY = 80
+# Descriptors enough for the lister alone, far fewer than the tree's folders.
+FEW_DESCRIPTORS = 12
+# Subfolders of one folder, read ahead together.
+WIDE = 40
+RACES = 8
 
 
 def fill(folder, count, first_year):
@@ -54,6 +59,8 @@ class Threads(unittest.TestCase):
                 for leaf in ("a", ".b", "Long leaf name"):
                     folder = os.path.join(tree, "top%d" % top, "inner%d" % inner, leaf)
                     fill(folder, 3 + top + inner, 1995)
+        for wide in range(WIDE):
+            fill(os.path.join(tree, "wide", "w%02d" % wide), 2, 2001)
         make_folder(os.path.join(tree, "locked", "cannot"))
         os.chmod(os.path.join(tree, "locked"), 0o311)  # searched, but not read
         fill(os.path.join(tree, "top3", "noscan"), 9, 1999)
@@ -80,6 +87,18 @@ class Threads(unittest.TestCase):
                     listed = self.listing(command, program=os.environ.get("DIRLIST", "build/dirlist"))
                     self.assertEqual(listed, self.listing(command, program=ONE_THREAD))
                     self.assertNotEqual(listed[0], b"")
+
+    def test_a_tree_under_a_low_limit_of_open_folders(self):
+        # Folders read ahead hold descriptors; the walk's own must not fail.
+        low = ("prlimit", "--nofile=%d" % FEW_DESCRIPTORS, "--")
+        # The threads race the walk: a few runs each to meet the race.
+        for options in ("-R", "-lR"):
+            expected = self.listing([options, "tree"], program=ONE_THREAD)
+            for attempt in range(RACES):
+                with self.subTest(options=options, attempt=attempt):
+                    done = run([options, "tree"], drive_c=self.root, cwd=self.root, prefix=low + AS_NOBODY)
+                    self.assertEqual(done.stderr, b"")
+                    self.assertEqual((done.stdout, done.status), expected)
 
     def test_every_status_listing_as_asked_one_by_one(self):
         for options in ("-l", "-la", "-laR", "-s", "-sa", "-t", "-tra", "-lR", "-laF"):
