@@ -407,7 +407,7 @@ class LinksThatFanOut(HostileCase):
     f1, f1 two to f2, f2 two to f3. Within a tree a folder already read and
     reached again through a link is listed but not read again."""
 
-    TREE = {"store": {"f1": {}, "f2": {}, "f3": {"end.txt": 0}}, "f0": {}}
+    TREE = {"store": {"f1": {}, "f2": {}, "f3": {"end.txt": 0}}, "f0": {}, "pair": {"g1": {}, "g2": {}}}
     DEPTH = 30
 
     @classmethod
@@ -416,6 +416,9 @@ class LinksThatFanOut(HostileCase):
         for name, target in (("f0", "../store/f1"), ("store/f1", "../f2"), ("store/f2", "../f3")):
             for link in ("a", "b"):
                 os.symlink(target, os.path.join(cls.folder, name, link))
+        # Two links to one folder, each in a folder of its own.
+        for name in ("pair/g1", "pair/g2"):
+            os.symlink("../../store/f3", os.path.join(cls.folder, name, "x"))
         # A fan thirty folders deep: each folder two links to the next.
         cls.fan = os.path.join(cls.scratch.name, "fan")
         for level in range(cls.DEPTH):
@@ -444,6 +447,8 @@ class LinksThatFanOut(HostileCase):
                 (["-R", "f0\\b"], block("f0\\b", "a", "b") + block("f0\\b\\a", "a", "b")
                  + block("f0\\b\\a\\a", "end.txt") + block("f0\\b\\a\\b") + block("f0\\b\\b")),
                 (["f0\\a", "f0\\b"], b"a\na\nb\nb\n"),  # two arguments, one folder
+                (["-R", "pair"], block("pair", "g1", "g2") + block("pair\\g1", "x") + block("pair\\g1\\x", "end.txt")
+                 + block("pair\\g2", "x") + block("pair\\g2\\x")),
             ]
         )
 
