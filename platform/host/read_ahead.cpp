@@ -21,6 +21,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/host/threads.h"
 #include "platform/path.h"
 
 namespace host_drive {
@@ -159,14 +160,7 @@ bool Start(bool withStatus)
 {
     if (!tried) {
         tried = true;
-        pthread_attr_t attributes;
-        if (pthread_attr_init(&attributes) != 0)
-            return false;
-        pthread_attr_setstacksize(&attributes, ThreadStack);
-        size_t wanted = withStatus ? StatusReaders : NamesReaders;
-        while (started < wanted && pthread_create(&threads[started], &attributes, Read, nullptr) == 0)
-            ++started;
-        pthread_attr_destroy(&attributes);
+        started = StartThreads(Read, withStatus ? StatusReaders : NamesReaders, ThreadStack, threads);
     }
     return started > 0;
 }

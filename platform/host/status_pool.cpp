@@ -19,6 +19,8 @@
 #include <atomic>
 #include <cerrno>
 
+#include "platform/host/threads.h"
+
 namespace host_drive {
 
 namespace {
@@ -123,17 +125,11 @@ bool Start()
 {
     if (!tried) {
         tried = true;
-        pthread_attr_t attributes;
-        if (pthread_attr_init(&attributes) != 0)
-            return false;
-        pthread_attr_setstacksize(&attributes, ThreadStack);
         long cores = sysconf(_SC_NPROCESSORS_ONLN);
         size_t wanted = cores > 1 ? static_cast<size_t>(cores - 1) : 0;
         if (wanted > PoolThreads)
             wanted = PoolThreads;
-        while (started < wanted && pthread_create(&threads[started], &attributes, Work, nullptr) == 0)
-            ++started;
-        pthread_attr_destroy(&attributes);
+        started = StartThreads(Work, wanted, ThreadStack, threads);
     }
     return started > 0;
 }
