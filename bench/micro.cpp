@@ -224,10 +224,9 @@ std::vector<std::string> HostNames(size_t count)
     return names;
 }
 
-// The short names of a whole folder, made afresh each time.
-void BM_AssignShortNames(benchmark::State& state)
+// The short names of a folder of the given names, made afresh each time.
+void AssignEveryTime(benchmark::State& state, const std::vector<std::string>& names)
 {
-    std::vector<std::string> names = HostNames(static_cast<size_t>(state.range(0)));
     for (auto _ : state) {
         host_drive::NameTable table;
         for (const std::string& name : names)
@@ -236,6 +235,11 @@ void BM_AssignShortNames(benchmark::State& state)
         benchmark::DoNotOptimize(table.slots.data());
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(names.size()));
+}
+
+void BM_AssignShortNames(benchmark::State& state)
+{
+    AssignEveryTime(state, HostNames(static_cast<size_t>(state.range(0))));
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_AssignShortNames)->Arg(1000)->Arg(10000)->Arg(60000)->Unit(benchmark::kMillisecond)->Complexity();
@@ -346,15 +350,7 @@ std::vector<std::string> CameraNames(size_t count)
 
 void BM_AliasNumbersCounters(benchmark::State& state)
 {
-    std::vector<std::string> names = CameraNames(static_cast<size_t>(state.range(0)));
-    for (auto _ : state) {
-        host_drive::NameTable table;
-        for (const std::string& name : names)
-            host_drive::AddName(&table, name.c_str(), name.size());
-        host_drive::AssignShortNames(&table);
-        benchmark::DoNotOptimize(table.slots.data());
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    AssignEveryTime(state, CameraNames(static_cast<size_t>(state.range(0))));
 }
 BENCHMARK(BM_AliasNumbersCounters)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
