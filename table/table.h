@@ -35,8 +35,10 @@ constexpr EntryCount MostTableEntries = static_cast<EntryCount>(-1);
 // A sorted table reaches its names in no order the cache can foresee:
 // loops over every entry ask for the record of the entry FetchAhead
 // places on, and for the text of the one half as far, while they work.
+// Always inlined: a call of it writes nothing, so the compiler may take it
+// for a call whose answer goes unused and drop it with its prefetches.
 enum : EntryCount { FetchAhead = 16 };
-inline void FetchNameAhead(const FileTable* table, EntryCount index)
+__attribute__((always_inline)) inline void FetchNameAhead(const FileTable* table, EntryCount index)
 {
     EntryCount further = table->count - index;  // index is one in use
     if (further > FetchAhead)
