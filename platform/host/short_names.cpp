@@ -122,6 +122,7 @@ namespace {
 // Work areas of the assignment, kept from folder to folder.
 struct Work {
     std::vector<uint8_t> state;
+    std::vector<uint32_t> hashes;  // of each short name, looked up in turn
     KeptNames kept;
     std::vector<uint32_t> aliased;  // the slots that need an alias
     std::vector<AliasParts> parts;  // of each of those
@@ -132,6 +133,9 @@ struct Work {
 };
 
 enum : uint8_t { NeedsAlias = 0, Kept = 1 };
+
+// How many names ahead of its look-up a short name's bucket is fetched.
+const size_t BucketFetchAhead = 16;
 
 Work work;
 
@@ -231,11 +235,16 @@ void AssignShortNames(NameTable* table)
     work.state.assign(count, NeedsAlias);
     work.kept.buckets.assign(BucketCount(valid), HashBucket{0, 0});
     work.kept.holdTilde = false;
+    work.hashes.resize(count);
+    for (size_t i = 0; i < count; ++i)
+        work.hashes[i] = HashText(table->slots[i].shortName);
     for (size_t i = 0; i < count; ++i) {
+        if (i + BucketFetchAhead < count)
+            FetchBucket(work.kept.buckets, work.hashes[i + BucketFetchAhead]);
         const char* shortName = table->slots[i].shortName;
         if (shortName[0] == 0)
             continue;
-        uint32_t hash = HashText(shortName);
+        uint32_t hash = work.hashes[i];
         long other = FindIndex(work.kept.buckets, hash, shortName, shortOf);
         if (other >= 0) {
             work.state[static_cast<size_t>(other)] = NeedsAlias;

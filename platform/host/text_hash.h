@@ -44,6 +44,14 @@ long FindIndex(const std::vector<HashBucket>& buckets, uint32_t hash, const char
     }
 }
 
+// Asks for the first bucket of a hash ahead of its look-up: in a large
+// folder's index every look-up would otherwise wait on memory. Always
+// inlined, as a call that writes nothing may be dropped.
+__attribute__((always_inline)) inline void FetchBucket(const std::vector<HashBucket>& buckets, uint32_t hash)
+{
+    __builtin_prefetch(&buckets[hash & (buckets.size() - 1)]);
+}
+
 // Adds an index under its text's hash; the buckets must have room.
 inline void InsertIndex(std::vector<HashBucket>* buckets, uint32_t hash, uint32_t index)
 {
