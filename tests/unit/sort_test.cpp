@@ -139,6 +139,47 @@ TEST_F(SortTest, SortsAsTheComparisonsOrder)
 // for the keys but not for a second array of them (the keys sorted by the
 // library's sort), and no room for the keys at all (the entries sorted as
 // they stand). Both give the order of the comparisons.
+// Rows of names from a small range, so that many tie, with dates and
+// times spread: names holds their texts.
+std::vector<EntryRow> ManyRows(size_t count, std::vector<std::string>* names)
+{
+    std::vector<EntryRow> rows(count);
+    names->resize(count);
+    uint32_t state = 12345;
+    for (size_t i = 0; i < count; ++i) {
+        state = state * 1103515245u + 12345u;
+        (*names)[i] = "N" + std::to_string(state % 50000) + ".DAT";
+        rows[i].name = (*names)[i].c_str();
+        rows[i].date = static_cast<uint16_t>(md::PackDate(1990, 1, 1) + state % 300);
+        rows[i].time = static_cast<uint16_t>(state >> 16);
+    }
+    return rows;
+}
+
+// A table whose keys take many merges, the last run a short one: the
+// same order as the comparisons, every way round.
+TEST_F(SortTest, ALargeTableSortsAsTheComparisonsOrder)
+{
+    const size_t count = 20000;  // an odd number of merges, the last run short
+    std::vector<std::string> names;
+    FileTable* table = MakeTable(ManyRows(count, &names));
+    for (const char* letters : {"", "r", "t", "tr"}) {
+        ListOptions options = OptionsFrom(letters);
+        int (*compare)(const void*, const void*) =
+            options.sortByTime ? (options.reverse ? CompareByTimeReversed : CompareByTime)
+                               : (options.reverse ? CompareByNameReversed : CompareByName);
+        std::vector<FileEntry> expected(table->entries, table->entries + table->count);
+        std::stable_sort(expected.begin(), expected.end(),
+                         [&](const FileEntry& a, const FileEntry& b) { return compare(&a, &b) < 0; });
+        SortFileTable(table, &options);
+        size_t wrong = 0;
+        for (size_t i = 0; i < count; ++i)
+            wrong += compare(&table->entries[i], &expected[i]) != 0;
+        EXPECT_EQ(wrong, 0u) << "-" << letters;
+    }
+    FreeFileTable(table);
+}
+
 TEST_F(SortTest, WithoutRoomForKeysTheOrderIsTheSame)
 {
 #ifdef UNDER_ADDRESS_SANITIZER
@@ -148,16 +189,8 @@ TEST_F(SortTest, WithoutRoomForKeysTheOrderIsTheSame)
     // each) takes a megabyte and more, far beyond what the heap has spare.
     const size_t count = 60000;
     const size_t keyBytes = 20;
-    std::vector<EntryRow> rows(count);
-    std::vector<std::string> names(count);
-    uint32_t state = 12345;
-    for (size_t i = 0; i < count; ++i) {
-        state = state * 1103515245u + 12345u;
-        names[i] = "N" + std::to_string(state % 50000) + ".DAT";
-        rows[i].name = names[i].c_str();
-        rows[i].date = static_cast<uint16_t>(md::PackDate(1990, 1, 1) + state % 300);
-        rows[i].time = static_cast<uint16_t>(state >> 16);
-    }
+    std::vector<std::string> names;
+    std::vector<EntryRow> rows = ManyRows(count, &names);
     struct Room {
         const char* what;
         double keyArrays;  // how many arrays of keys the heap has room for
