@@ -462,8 +462,7 @@ size_t CachedNameCount()
     return cachedNames;
 }
 
-// Appends a host name to a host folder path.
-static void AppendHostName(std::string* hostPath, const char* name)
+void AppendHostName(std::string* hostPath, const char* name)
 {
     if (hostPath->empty() || hostPath->back() != '/')
         hostPath->push_back('/');

@@ -294,6 +294,9 @@ size_t NameTableReads();
 // letter is not mapped.
 const std::string* DriveRoot(uint8_t drive);
 
+// Appends a host name to a host folder path, with the one '/' between.
+void AppendHostName(std::string* hostPath, const char* name);
+
 // The host folder of a full DOS folder path (C:\DIR\SUB), resolved a
 // component at a time by short name or exact host name; throughLink tells
 // whether a component may have been a symbolic link. False when a

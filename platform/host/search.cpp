@@ -159,9 +159,7 @@ void ReadAheadSubfolders(const NameTable& table, const std::string& hostPath, ui
             || (hostName[0] == '.' && (attributeMask & AttributeHidden) == 0))
             continue;
         subfolder = hostPath;
-        if (subfolder.back() != '/')
-            subfolder.push_back('/');
-        subfolder.append(hostName);
+        AppendHostName(&subfolder, hostName);
         ReadAhead(subfolder, withStatus);
     }
 }
