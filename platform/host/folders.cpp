@@ -34,7 +34,7 @@ std::vector<NameTable*> pinnedTables;
 NameTable* searchedTable = nullptr;
 struct Searched {
     int descriptor = -1;
-    ReadFolder ahead = {-1, {}, nullptr, 0, nullptr};
+    FolderRecords ahead;
     bool spent = false;  // its names have been read from it
     bool answersMatch = false;  // the table was made from the records read ahead
     int entriesAskable = -1;  // -1 until asked
@@ -46,7 +46,7 @@ struct Searched {
         free(ahead.records);
         free(ahead.answers);
         descriptor = -1;
-        ahead = ReadFolder{-1, {}, nullptr, 0, nullptr};
+        ahead = FolderRecords();
         spent = false;
         answersMatch = false;
         entriesAskable = -1;
@@ -148,10 +148,6 @@ void Pin(NameTable* table)
     }
 }
 
-}  // namespace
-
-namespace {
-
 // Readies a table for the names of its folder, whose status it holds.
 void BeginNames(NameTable* table)
 {
@@ -173,7 +169,7 @@ void BeginNames(NameTable* table)
 }
 
 // Adds the names of directory records to a table, "." and ".." left out.
-void AddRecords(NameTable* table, const ReadFolder& records)
+void AddRecords(NameTable* table, const FolderRecords& records)
 {
     size_t at = 0;
     const char* name;
@@ -202,7 +198,7 @@ bool ReadNameTable(int folder, NameTable* table)
     BeginNames(table);
     // Read a piece at a time, as a directory stream reads.
     static char piece[32768];
-    ReadFolder records = {folder, {}, piece, 0, nullptr};
+    FolderRecords records = {folder, {}, piece, 0, nullptr};
     for (;;) {
         long got = syscall(SYS_getdents64, folder, piece, sizeof piece);
         // The folder ends without an error; a failure part of the way is
@@ -330,13 +326,12 @@ NameTable* OpenSearchedFolder(const std::string& hostPath)
     auto found = cache.find(hostPath);
     NameTable* table = found != cache.end() ? found->second.get() : nullptr;
     struct stat status;
-    ReadFolder ahead;
+    FolderRecords ahead;
     int folder;
     if (TakeReadAhead(hostPath, &ahead)) {
         folder = ahead.descriptor;
         status = ahead.status;
     } else {
-        ahead = ReadFolder{-1, {}, nullptr, 0, nullptr};
         folder = OpenFolder(hostPath, &status);
         if (folder < 0)
             return nullptr;

@@ -53,7 +53,7 @@ struct Pending {
     std::string hostPath;
     bool withStatus = false;
     std::atomic<int> state{Queued};
-    ReadFolder folder = {};
+    FolderRecords folder;
     Pending* before = nullptr;  // in the queue, while Queued
     Pending* after = nullptr;
 };
@@ -77,7 +77,7 @@ void Unlink(Pending* folder)
 }
 
 // Opens and reads a folder whole; false, nothing held, on any failure.
-bool ReadWhole(const char* hostPath, ReadFolder* folder)
+bool ReadWhole(const char* hostPath, FolderRecords* folder)
 {
     int descriptor = open(hostPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_DIRECTORY);
     if (descriptor < 0)
@@ -118,7 +118,7 @@ bool ReadWhole(const char* hostPath, ReadFolder* folder)
 
 // The status of the entries of a folder read, one for each record but
 // "." and ".."; none when there is no room for them.
-void AskEntries(ReadFolder* folder)
+void AskEntries(FolderRecords* folder)
 {
     size_t count = 0;
     size_t at = 0;
@@ -243,7 +243,7 @@ void ReadAhead(const std::string& hostPath, bool withStatus)
     queued.notify_one();
 }
 
-bool TakeReadAhead(const std::string& hostPath, ReadFolder* folder)
+bool TakeReadAhead(const std::string& hostPath, FolderRecords* folder)
 {
     auto found = pending.find(hostPath);
     if (found == pending.end())

@@ -20,13 +20,14 @@ namespace host_drive {
 // A folder read ahead: open, its status, and its directory records as
 // getdents64 gave them (linux_dirent64, one after another); when asked
 // for, the status of its entries too, one for each record but "." and
-// ".." in their order (null when they could not be had).
-struct ReadFolder {
-    int descriptor;
-    struct stat status;
-    char* records;  // the caller's to free, as the answers
-    size_t bytes;
-    AskedStatus* answers;
+// ".." in their order (null when they could not be had). Empty, it holds
+// no folder and nothing to free.
+struct FolderRecords {
+    int descriptor = -1;
+    struct stat status = {};
+    char* records = nullptr;  // the caller's to free, as the answers
+    size_t bytes = 0;
+    AskedStatus* answers = nullptr;
 };
 
 // Has the folder at a host path read ahead, with the status of its
@@ -36,7 +37,7 @@ void ReadAhead(const std::string& hostPath, bool withStatus);
 // The folder at a host path as read ahead, waiting for a reading under
 // way; false when it was not read ahead, or its reading failed: the caller
 // reads it itself.
-bool TakeReadAhead(const std::string& hostPath, ReadFolder* folder);
+bool TakeReadAhead(const std::string& hostPath, FolderRecords* folder);
 
 // Gives back every folder read ahead and not taken (the tree is done).
 void DropReadAhead();
@@ -44,7 +45,7 @@ void DropReadAhead();
 // The records of a folder (or of a piece of it) one at a time, in the
 // order the system gave them: false after the last. Records of no inode,
 // which a directory stream passes over, are passed over here as well.
-inline bool NextRecord(const ReadFolder& folder, size_t* at, const char** name, unsigned char* type)
+inline bool NextRecord(const FolderRecords& folder, size_t* at, const char** name, unsigned char* type)
 {
     // The layout of linux_dirent64, which no header of the C library gives.
     struct Record {

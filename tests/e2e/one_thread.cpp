@@ -13,7 +13,7 @@ bool AskStatusTogether(int, const NameTable&, const uint32_t*, size_t, AskedStat
 
 void ReadAhead(const std::string&, bool) {}
 
-bool TakeReadAhead(const std::string&, ReadFolder*)
+bool TakeReadAhead(const std::string&, FolderRecords*)
 {
     return false;
 }
