@@ -18,6 +18,10 @@ with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "
 # reports a leak at a normal end.
 SANITIZED = os.environ.get("DIRLIST_SANITIZED") == "1"
 
+# Runs that need a folder to stay shut, or an entry's status to stay
+# unaskable, run as nobody: root opens and asks anything.
+AS_NOBODY = ("setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--") if os.geteuid() == 0 else ()
+
 
 def moment(year, month, day, hour=0, minute=0, second=0):
     """A host modification time; the program runs in UTC, so it reads back as written."""
@@ -119,6 +123,33 @@ def run_on_terminal(args, drive_c=None, cwd=None, env=None, columns=80):
     process.stderr.close()
     process.wait(timeout=30)
     return Run(output.replace(b"\r\n", b"\n"), stderr, process.returncode)
+
+
+class ListedAsNobody(unittest.TestCase):
+    """A drive C: that a class builds once in setUpClass, in a scratch
+    folder open to nobody, and lists as nobody. LOCKED names the folders of
+    C: whose modes the class takes away, given back before it is removed."""
+
+    LOCKED = ()
+
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = tempfile.mkdtemp(prefix="dirlist-e2e-")
+        os.chmod(cls.scratch, 0o755)
+        cls.root = os.path.join(cls.scratch, "c")
+
+    @classmethod
+    def tearDownClass(cls):
+        for name in cls.LOCKED:
+            os.chmod(os.path.join(cls.root, name), 0o755)
+        shutil.rmtree(cls.scratch, ignore_errors=True)
+
+    def listing(self, arguments, program=DIRLIST, prefix=()):
+        """Output and exit status of a listing of C: that says nothing on
+        standard error, behind the prefix (a limit) and as nobody."""
+        done = run(arguments, drive_c=self.root, cwd=self.root, program=program, prefix=tuple(prefix) + AS_NOBODY)
+        self.assertEqual(done.stderr, b"")
+        return done.stdout, done.status
 
 
 class FixtureTest(unittest.TestCase):

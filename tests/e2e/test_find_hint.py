@@ -4,15 +4,9 @@ comes out byte for byte, with the same exit status, as from the lister that
 reads every status (a folder that keeps its entries' status to itself
 included)."""
 import os
-import shutil
-import tempfile
 import unittest
 
-from harness import DIRLIST, make_file, make_folder, moment, run
-
-# The listings run as nobody, so that a folder can keep its entries' status
-# to itself: root may ask anything.
-AS_NOBODY = ("setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--") if os.geteuid() == 0 else ()
+from harness import ListedAsNobody, make_file, make_folder, moment, run
 
 EVERY_PART = os.path.abspath(os.environ.get("DIRLIST_EVERY_PART", "build/tests/dirlist_every_part"))
 
@@ -24,14 +18,15 @@ ARGUMENTS = [[], ["sub"], ["*.*"], ["tofile", "todir", "fifo", "readme.txt", "da
              ["c:\\", "up"], ["noscan", "sub"]]
 
 
-class FindHint(unittest.TestCase):
+class FindHint(ListedAsNobody):
     """C: holds one entry of every kind the host has."""
+
+    LOCKED = ("rodir", "noscan")
 
     @classmethod
     def setUpClass(cls):
-        cls.scratch = tempfile.mkdtemp(prefix="dirlist-e2e-")
-        os.chmod(cls.scratch, 0o755)
-        root = cls.root = os.path.join(cls.scratch, "c")
+        super().setUpClass()
+        root = cls.root
         when = moment(1994, 3, 7, 14, 5)
         make_file(os.path.join(root, "readme.txt"), 1234, when)
         make_file(os.path.join(root, "setup.exe"), 99_000, moment(1995, 1, 2))
@@ -55,17 +50,6 @@ class FindHint(unittest.TestCase):
         os.mkfifo(os.path.join(root, "fifo"))
         for name in ("tofile", "todir", "dangling", "up", "fifo"):
             os.utime(os.path.join(root, name), (when, when), follow_symlinks=False)
-
-    @classmethod
-    def tearDownClass(cls):
-        for name in ("rodir", "noscan"):
-            os.chmod(os.path.join(cls.root, name), 0o755)
-        shutil.rmtree(cls.scratch, ignore_errors=True)
-
-    def listing(self, arguments, program=DIRLIST):
-        done = run(arguments, drive_c=self.root, cwd=self.root, program=program, prefix=AS_NOBODY)
-        self.assertEqual(done.stderr, b"")
-        return done.stdout, done.status
 
     def test_every_format_as_with_every_status_read(self):
         for options in NAMES_ONLY + WITH_STATUS:

@@ -7,12 +7,9 @@ import shutil
 import tempfile
 import unittest
 
-from harness import SANITIZED, make_tree, moment, run
+from harness import AS_NOBODY, SANITIZED, make_tree, moment, run
 
 TREE_FAILED = b"FATAL ERROR: something wrong in CreateFileTableChain()\n"
-
-# Runs that need a folder to stay shut run as nobody: root opens anything.
-AS_NOBODY = ("setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--") if os.geteuid() == 0 else ()
 
 
 class HostileCase(unittest.TestCase):

@@ -5,13 +5,9 @@ the pool (every kind of entry, a link back up the path, entries whose
 status cannot be had), and trees whose folders are read ahead (hidden
 folders, folders that cannot be read, links across the tree)."""
 import os
-import shutil
-import tempfile
 import unittest
 
-from harness import make_file, make_folder, moment, run
-
-AS_NOBODY = ("setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--") if os.geteuid() == 0 else ()
+from harness import ListedAsNobody, make_file, make_folder, moment
 ONE_THREAD = os.path.abspath(os.environ.get("DIRLIST_ONE_THREAD", "build/tests/dirlist_one_thread"))
 
 # More entries than the fewest the pool is set going for, in each folder.
@@ -30,12 +26,13 @@ def fill(folder, count, first_year):
                   mode=0o444 if i % 4 == 3 else None)
 
 
-class Threads(unittest.TestCase):
+class Threads(ListedAsNobody):
+    LOCKED = ("rodir", "noscan", "tree/locked", "tree/top3/noscan")
+
     @classmethod
     def setUpClass(cls):
-        cls.scratch = tempfile.mkdtemp(prefix="dirlist-e2e-")
-        os.chmod(cls.scratch, 0o755)
-        root = cls.root = os.path.join(cls.scratch, "c")
+        super().setUpClass()
+        root = cls.root
         fill(root, MANY, 1980)
         for i in range(6):
             fill(os.path.join(root, "sub%d" % i), MANY // 2 + i * 7, 1990 + i)
@@ -68,23 +65,12 @@ class Threads(unittest.TestCase):
         os.symlink("../top1", os.path.join(tree, "top0", "across"))
         os.symlink("../..", os.path.join(tree, "top2", "inner1", "back"))
 
-    @classmethod
-    def tearDownClass(cls):
-        for name in ("rodir", "noscan", "tree/locked", "tree/top3/noscan"):
-            os.chmod(os.path.join(cls.root, name), 0o755)
-        shutil.rmtree(cls.scratch, ignore_errors=True)
-
-    def listing(self, arguments, program):
-        done = run(arguments, drive_c=self.root, cwd=self.root, program=program, prefix=AS_NOBODY)
-        self.assertEqual(done.stderr, b"")
-        return done.stdout, done.status
-
     def test_every_tree_as_read_one_folder_after_another(self):
         for options in ("-R", "-Ra", "-RaF", "-lR", "-laR", "-sRa", "-CR", "-Rf"):
             for arguments in ([], ["tree"], ["tree\\top0", "tree\\top1", "tree"], ["tree\\locked"]):
                 command = [options] + arguments
                 with self.subTest(command=command):
-                    listed = self.listing(command, program=os.environ.get("DIRLIST", "build/dirlist"))
+                    listed = self.listing(command)
                     self.assertEqual(listed, self.listing(command, program=ONE_THREAD))
                     self.assertNotEqual(listed[0], b"")
 
@@ -96,16 +82,14 @@ class Threads(unittest.TestCase):
             expected = self.listing([options, "tree"], program=ONE_THREAD)
             for attempt in range(RACES):
                 with self.subTest(options=options, attempt=attempt):
-                    done = run([options, "tree"], drive_c=self.root, cwd=self.root, prefix=low + AS_NOBODY)
-                    self.assertEqual(done.stderr, b"")
-                    self.assertEqual((done.stdout, done.status), expected)
+                    self.assertEqual(self.listing([options, "tree"], prefix=low), expected)
 
     def test_every_status_listing_as_asked_one_by_one(self):
         for options in ("-l", "-la", "-laR", "-s", "-sa", "-t", "-tra", "-lR", "-laF"):
             for arguments in ([], ["noscan"], ["rodir", "sub1"], ["*.*", "sub2\\*.txt"]):
                 command = [options] + arguments
                 with self.subTest(command=command):
-                    listed = self.listing(command, program=os.environ.get("DIRLIST", "build/dirlist"))
+                    listed = self.listing(command)
                     self.assertEqual(listed, self.listing(command, program=ONE_THREAD))
                     if arguments != ["noscan"]:  # system entries: shown with -a only
                         self.assertNotEqual(listed[0], b"")
