@@ -100,7 +100,7 @@ bool TakeEntries(const FatVolume& volume, const uint8_t* run, size_t length, boo
 
 FolderPlace RootFolder(const FatVolume& volume)
 {
-    return {true, volume.type == FatType::Fat32 ? volume.rootCluster : 0};
+    return {true, volume.type == FatType::Fat32 ? volume.rootCluster : 0, 0};
 }
 
 void ReadFolder(const FatVolume& volume, FolderPlace folder, std::vector<FolderEntry>* entries)

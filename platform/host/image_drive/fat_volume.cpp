@@ -1,5 +1,5 @@
-// The volume of an image: the master boot record's partition table, the
-// boot sector's BIOS parameter block, and the bounded reads of the volume.
+// The volume of an image: where it lies (at the start, or in a partition),
+// the boot sector's BIOS parameter block, and the bounded reads of the volume.
 // A parameter block is taken only when every field the layout rests on
 // holds a value the FAT format allows, so that what follows from them (the
 // regions, the cluster count, the FAT type) is sound.
@@ -9,6 +9,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <vector>
+
+#include "platform/host/image_drive/partitions.h"
 
 namespace host_drive {
 
@@ -53,22 +56,6 @@ enum : uint32_t {
 
 // FAT32's extended flags: when mirroring is off, the one FAT in use.
 enum : uint16_t { MirroringOff = 0x0080, ActiveFatMask = 0x000F };
-
-// The master boot record: its signature and four partition entries.
-enum : size_t {
-    SignatureOffset = 510,
-    PartitionTableOffset = 446,
-    PartitionEntrySize = 16,
-    PartitionCount = 4,
-    PartitionTypeOffset = 4,
-    PartitionStartOffset = 8,
-    DiskSectorSize = 512,  // the unit of a partition's start
-};
-enum : uint8_t { SignatureLow = 0x55, SignatureHigh = 0xAA };
-
-// Partition types of FAT volumes: FAT12, FAT16 below 32 MB, FAT16, FAT32,
-// FAT32 addressed by LBA, FAT16 addressed by LBA.
-const uint8_t FatPartitionTypes[] = {0x01, 0x04, 0x06, 0x0B, 0x0C, 0x0E};
 
 bool IsPowerOfTwo(uint32_t value)
 {
@@ -159,36 +146,57 @@ bool ReadVolumeAt(int descriptor, uint64_t imageSize, uint64_t offset, FatVolume
     return true;
 }
 
-bool IsFatPartitionType(uint8_t type)
+// The size of an open image; false when it is no regular file or empty.
+bool ImageSize(int descriptor, uint64_t* size)
 {
-    for (uint8_t fat : FatPartitionTypes)
-        if (type == fat)
-            return true;
-    return false;
+    struct stat status;
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0)
+        return false;
+    *size = static_cast<uint64_t>(status.st_size);
+    return true;
 }
 
 }  // namespace
 
 bool OpenFatVolume(int descriptor, FatVolume* volume)
 {
-    struct stat status;
-    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0)
+    uint64_t imageSize;
+    if (!ImageSize(descriptor, &imageSize))
         return false;
-    uint64_t imageSize = static_cast<uint64_t>(status.st_size);
     if (ReadVolumeAt(descriptor, imageSize, 0, volume))
         return true;
-
-    uint8_t record[BootSectorSize];
-    if (ReadImage(descriptor, 0, record, sizeof record) != sizeof record || record[SignatureOffset] != SignatureLow
-        || record[SignatureOffset + 1] != SignatureHigh)
+    std::vector<Partition> partitions;
+    if (!ReadPartitions(descriptor, &partitions))
         return false;
-    for (size_t i = 0; i < PartitionCount; ++i) {
-        const uint8_t* entry = record + PartitionTableOffset + i * PartitionEntrySize;
-        if (IsFatPartitionType(entry[PartitionTypeOffset]))
-            return ReadVolumeAt(descriptor, imageSize, uint64_t{DoubleWord(entry, PartitionStartOffset)} * DiskSectorSize,
-                                volume);
-    }
+    for (const Partition& partition : partitions)
+        if (partition.number < FirstLogicalNumber && IsFatPartitionType(partition.type))
+            return ReadVolumeAt(descriptor, imageSize, partition.start, volume);
     return false;
+}
+
+bool OpenFatPartition(int descriptor, uint32_t number, FatVolume* volume)
+{
+    uint64_t imageSize;
+    std::vector<Partition> partitions;
+    if (!ImageSize(descriptor, &imageSize) || ReadVolumeAt(descriptor, imageSize, 0, volume)
+        || !ReadPartitions(descriptor, &partitions))
+        return false;
+    const Partition* partition = FindPartition(partitions, number);
+    return partition != nullptr && IsFatPartitionType(partition->type)
+        && ReadVolumeAt(descriptor, imageSize, partition->start, volume);
+}
+
+DriveInfo FatGeometry(const FatVolume& volume)
+{
+    // The service's counts are 16-bit, as DOS's are.
+    const uint32_t MostCount = 0xFFFF;
+    uint32_t free = CountFreeClusters(volume);
+    DriveInfo info;
+    info.bytesPerSector = static_cast<uint16_t>(volume.bytesPerSector);
+    info.sectorsPerCluster = static_cast<uint16_t>(volume.sectorsPerCluster);
+    info.totalClusters = static_cast<uint16_t>(volume.clusterCount < MostCount ? volume.clusterCount : MostCount);
+    info.freeClusters = static_cast<uint16_t>(free < MostCount ? free : MostCount);
+    return info;
 }
 
 size_t ReadVolume(const FatVolume& volume, uint64_t offset, void* buffer, size_t length)

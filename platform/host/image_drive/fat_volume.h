@@ -10,7 +10,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/host/image_drive/image_volume.h"
+#include "platform/host/image_drive/folder_entry.h"
+#include "platform/platform.h"
 
 namespace host_drive {
 
@@ -49,8 +50,20 @@ inline uint32_t DoubleWord(const uint8_t* bytes, size_t offset)
 
 // Finds the volume of an open image: a boot sector with a valid BIOS
 // parameter block at its start, or a master boot record whose first FAT
-// partition begins with one. False when the image holds neither.
+// partition among its four entries begins with one. False when the image
+// holds neither.
 bool OpenFatVolume(int descriptor, FatVolume* volume);
+
+// The volume of one partition of an open hard-disk image, numbered as DOS
+// numbers them (1 to 4 the table's entries, 5 on the logical drives; see
+// partitions.h). False when the image is a volume image (it has no table),
+// or the number names no partition, or one of no FAT type, or one that
+// does not begin with a valid boot sector.
+bool OpenFatPartition(int descriptor, uint32_t number, FatVolume* volume);
+
+// What get-disk-free-space reports of a volume: its sector and cluster
+// sizes, and its cluster counts up to the service's 16-bit most.
+DriveInfo FatGeometry(const FatVolume& volume);
 
 // Reads up to length bytes at offset into the volume; how many it read:
 // fewer at the end of the volume or of the image, 0 past them.

@@ -5,16 +5,11 @@
 // rule of every drive, over the entries the image's kind gives.
 #include "platform/host/image_drive/image_drive.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
-#include "platform/host/image_drive/fat_image.h"
 #include "platform/host/image_drive/image_volume.h"
 #include "platform/host/names/typed_name.h"
 #include "platform/host/runtime/local_time.h"
@@ -34,7 +29,7 @@ enum : uint8_t { DriveCount = 26 };
 const uint32_t ImageSearchTag = 0x46415449;
 
 struct ImageDrive {
-    std::unique_ptr<ImageVolume> volume;  // none when the drive is no image
+    ImageVolume volume;  // of no kind when the drive is no image
     bool geometryKnown = false;
     DriveInfo geometry = {};
 };
@@ -68,7 +63,7 @@ ImageWork work;
 
 ImageDrive* ImageOf(uint8_t drive)
 {
-    if (drive < 1 || drive > DriveCount || images.drives[drive - 1].volume == nullptr)
+    if (drive < 1 || drive > DriveCount || images.drives[drive - 1].volume.kind == ImageKind::None)
         return nullptr;
     return &images.drives[drive - 1];
 }
@@ -108,7 +103,7 @@ void TableOf(const std::vector<FolderEntry>& entries, bool foldersOnly)
 // disk.
 bool FindFolder(const ImageVolume& volume, const char* path, FolderPlace* folder)
 {
-    *folder = volume.Root();
+    *folder = RootOf(volume);
     TypedName typed;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(path);
     while (*p != 0) {
@@ -122,11 +117,11 @@ bool FindFolder(const ImageVolume& volume, const char* path, FolderPlace* folder
             ++p;
         if (work.component.empty())
             continue;
-        volume.ReadFolder(*folder, &work.entries);
+        ReadFolderOf(volume, *folder, &work.entries);
         TableOf(work.entries, true);
         ReadTypedName(work.component.c_str(), ComponentPlace::Folder, &typed);
         long slot = FirstNamed(work.names, typed);
-        if (slot < 0 || !volume.PlaceOf(work.entries[work.folderEntries[static_cast<size_t>(slot)]], folder))
+        if (slot < 0 || !PlaceOf(volume, work.entries[work.folderEntries[static_cast<size_t>(slot)]], folder))
             return false;
     }
     return true;
@@ -152,13 +147,6 @@ void KeepDotEntries(std::vector<FolderEntry>* entries)
     entries->swap(dots);
 }
 
-// The volume of the first kind of image that an open image is one of,
-// taking the descriptor over; null when it is of none.
-std::unique_ptr<ImageVolume> OpenImageVolume(int descriptor)
-{
-    return OpenFatImage(descriptor);
-}
-
 // Whether a search's mask selects an entry, as DOS 3 and later answer: a
 // mask that is the volume label's bit alone (read-only and archive do not
 // count) selects the label and nothing else; any other mask never selects
@@ -173,24 +161,14 @@ bool Selects(uint16_t mask, uint8_t attribute)
 
 }  // namespace
 
-bool MapImageDrive(uint8_t drive, const char* path)
+bool MapImageDrive(uint8_t drive, const char* setting)
 {
     if (drive < 1 || drive > DriveCount)
         return false;
     ImageDrive& image = images.drives[drive - 1];
+    CloseImageVolume(&image.volume);
     image = ImageDrive();
-    struct stat status;
-    if (path == nullptr || stat(path, &status) != 0 || !S_ISREG(status.st_mode))
-        return false;
-    int descriptor = open(path, O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0)
-        return false;
-    image.volume = OpenImageVolume(descriptor);
-    if (image.volume == nullptr) {
-        close(descriptor);
-        return false;
-    }
-    return true;
+    return OpenImageVolume(setting, &image.volume);
 }
 
 bool IsImageDrive(uint8_t drive)
@@ -208,13 +186,13 @@ int FindFirstOnImage(uint8_t drive, const char* folderPath, const char* componen
 {
     ImageDrive* image = ImageOf(drive);
     FolderPlace folder;
-    if (image == nullptr || !FindFolder(*image->volume, folderPath, &folder))
+    if (image == nullptr || !FindFolder(image->volume, folderPath, &folder))
         return DosPathNotFound;
 
     FolderKey key = KeyOf(drive, folder);
     bool readBefore = images.treeReading && !images.treeFolders.insert(key).second;
     images.lastRead = key;
-    image->volume->ReadFolder(folder, &work.entries);
+    ReadFolderOf(image->volume, folder, &work.entries);
     if (readBefore)
         KeepDotEntries(&work.entries);
     TableOf(work.entries, false);
@@ -242,7 +220,7 @@ int GetImageDiskFreeSpace(uint8_t drive, DriveInfo* info)
         return -1;
     if (!image->geometryKnown) {
         image->geometryKnown = true;
-        image->geometry = image->volume->Geometry();
+        image->geometry = GeometryOf(image->volume);
     }
     *info = image->geometry;
     return 0;

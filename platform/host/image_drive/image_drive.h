@@ -11,10 +11,11 @@
 
 namespace host_drive {
 
-// Makes a drive (1 A:, 2 B:, ...) the image at path, when path names a
-// regular file that holds one; otherwise, or for a null path, the drive is
-// no image. Whatever image the drive was before is closed.
-bool MapImageDrive(uint8_t drive, const char* path);
+// Makes a drive (1 A:, 2 B:, ...) the volume a setting names (a FAT or CD
+// image, a cue sheet, a partition of a hard disk: see image_volume.h);
+// otherwise, or for a null setting, the drive is no image and this is
+// false. Whatever image the drive was before is closed.
+bool MapImageDrive(uint8_t drive, const char* setting);
 
 // Whether a drive (1 A:, 2 B:, ...) is an image.
 bool IsImageDrive(uint8_t drive);
