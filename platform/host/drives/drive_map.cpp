@@ -28,6 +28,7 @@ namespace {
 struct Drive {
     bool mapped = false;
     std::string root;  // absolute, symbolic links resolved, no trailing '/' but on "/"
+    bool settingUnused = false;  // set to a value that names no folder and no image
 
     bool geometryKnown = false;
     int geometryResult = -1;
@@ -127,6 +128,14 @@ const std::string* DriveRoot(uint8_t drive)
     return found == nullptr ? nullptr : &found->root;
 }
 
+void NoteUnmappedDriveReached(uint8_t drive)
+{
+    if (drive == CurrentDrive)
+        drive = driveMap.current;
+    if (drive >= 1 && drive <= DriveCount && driveMap.drives[drive - 1].settingUnused)
+        MarkEntriesMissed();
+}
+
 }  // namespace host_drive
 
 using namespace host_drive;
@@ -155,7 +164,8 @@ void StartPlatform(int* argumentCount, char*** argumentVector)
         if (value != nullptr)
             drive.mapped = MapFolder(value, &drive.root);
         // A value that names no folder may name a disk image.
-        MapImageDrive(static_cast<uint8_t>(i + 1), drive.mapped ? nullptr : value);
+        bool image = MapImageDrive(static_cast<uint8_t>(i + 1), drive.mapped ? nullptr : value);
+        drive.settingUnused = value != nullptr && !drive.mapped && !image;
     }
     char folder[PATH_MAX];
     driveMap.haveWorkingFolder = getcwd(folder, sizeof folder) != nullptr && folder[0] == '/';
@@ -178,8 +188,10 @@ bool GetCurrentDirectory(uint8_t drive, char* buffer, size_t size)
         return true;
     }
     Drive* found = NamedDrive(drive);
-    if (found == nullptr)
+    if (found == nullptr) {
+        NoteUnmappedDriveReached(drive);
         return false;
+    }
     if (!found->currentKnown) {
         found->currentKnown = true;
         std::string relative;

@@ -12,6 +12,13 @@ namespace host_drive {
 // letter is not mapped to one.
 const std::string* DriveRoot(uint8_t drive);
 
+// Notes that a listing reached a drive (CurrentDrive, or a DriveNumber)
+// that is not mapped: when its setting was given but named nothing that
+// could be used, the letter lists nothing and the listing is not complete
+// (EntriesWereMissed says so from then on), as when a folder could not be
+// read. A letter never set, or set to an empty value, is simply unmapped.
+void NoteUnmappedDriveReached(uint8_t drive);
+
 }  // namespace host_drive
 
 #endif

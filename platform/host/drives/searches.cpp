@@ -31,6 +31,8 @@ int FindFirst(const char* pattern, uint16_t attributeMask, FindRecord* record)
     if (IsImageDrive(drive))
         return FindFirstOnImage(drive, belowRoot, split.component, attributeMask, record);
     const std::string* root = split.folder[1] == ':' && split.folder[2] == '\\' ? DriveRoot(drive) : nullptr;
+    if (root == nullptr)
+        NoteUnmappedDriveReached(drive);
     return FindFirstInFolders(root, belowRoot, split.component, attributeMask, record);
 }
 
