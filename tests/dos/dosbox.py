@@ -122,6 +122,11 @@ class Session:
         kind = "floppy" if os.path.getsize(path) in FLOPPY_SIZES else "hdd"
         self.mounts.append((letter, 'imgmount %s "%s" -t %s' % (letter, path, kind)))
 
+    def cd_image(self, letter, path):
+        """A CD image as a drive: an .iso of 2,048-byte sectors, a raw .bin,
+        or a .cue sheet naming a .bin. A session mounts at most seven."""
+        self.mounts.append((letter, 'imgmount %s "%s" -t iso' % (letter, path)))
+
     def run(self, command, directory="P:\\", env=None, errors=False, output=None, count=None, time=False):
         """Queues "PROGRAM arguments" (PROGRAM one of the .EXEs on P:)
         run in directory with the environment settings, its standard
@@ -217,7 +222,9 @@ class Session:
             raise RuntimeError("the DOSBox session did not run to its end")
         for n, (letter, line) in enumerate(self.mounts):
             answer = self._read(out, "MOUNT%d" % n).decode("latin-1").strip()
-            if not answer.startswith("Drive %s is mounted as" % letter.upper()):
+            # A CD image's mount starts DOSBox's CD-ROM extensions first.
+            mounted = answer.replace("MSCDEX installed.\r\n", "", 1)
+            if not mounted.startswith("Drive %s is mounted as" % letter.upper()):
                 raise RuntimeError("%s: %s" % (line, answer))
         for run in self.runs:
             run.output = self._read(out, "%d.OUT" % run.number)

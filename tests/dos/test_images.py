@@ -6,7 +6,11 @@ otherwise than DOS (NOEXT., a stored 0x05) before it lists it.
 Drive A: is a FAT12 floppy with every attribute, a label, a name without
 extension, code-page names and a tree three folders deep; B: a floppy
 holding one name stored with a first byte of 0x05; D: a partitioned FAT16
-disk of 2 KB clusters. All runs go to one DOSBox session (setUpModule)."""
+disk of 2 KB clusters. E:, F:, G: and H: are the FAT partitions of a disk
+of several (two primary partitions, two logical drives), each of which the
+host program maps as disk.img:N: DOSBox mounts only the first entry of a
+table, so each is mounted from a copy of the disk whose first entry is
+that partition's. All runs go to one DOSBox session (setUpModule)."""
 
 import os
 import sys
@@ -16,11 +20,13 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 
 import dosbox  # noqa: E402
 import harness  # noqa: E402
-from fat_images import Image, put_every_kind  # noqa: E402
+from fat_images import FAT_PARTITIONS, Image, make_partitioned_disk, put_every_kind  # noqa: E402
 
 session = None
 images = {}
 runs = {}
+# The letters of the partitions, and the host program's setting of each.
+partitions = {}
 
 LISTINGS = {
     "A": ["-laR", "-lsR", "-1R", "-CR", "-xsF", "-lt", "-lr", "-lf", "-1a"],
@@ -56,14 +62,25 @@ def make_images(folder):
     images["D"] = disk
 
 
+def make_partitions(folder):
+    disk = make_partitioned_disk(os.path.join(folder, "disk.img"))
+    for letter, number in zip("EFGH", FAT_PARTITIONS):
+        first = disk.as_first_partition(number, os.path.join(folder, "first%d.img" % number))
+        partitions[letter] = (first, "%s:%d" % (disk.path, number))
+        LISTINGS[letter] = ["-laR", "-lsR", "-CsR"]
+
+
 def setUpModule():
     global session
     if not (dosbox.DIRLIST_EXE and os.path.exists(dosbox.DIRLIST_EXE)):
         raise unittest.SkipTest("DIRLIST_EXE does not name DIRLIST.EXE")
     session = dosbox.Session()
     make_images(session.folder("images"))
+    make_partitions(session.folder("partitions"))
     for letter, image in images.items():
         session.image(letter.lower(), image.path)
+    for letter, (first, _) in partitions.items():
+        session.image(letter.lower(), first)
     for letter, options in LISTINGS.items():
         for option in options:
             runs[letter, option] = session.run("DIRLIST %s %s:\\" % (option, letter))
@@ -87,6 +104,8 @@ class SameBytesAsDos(unittest.TestCase):
         env = {"DIRLIST_CODEPAGE": "off"}
         for mapped, image in images.items():
             env["DIRLIST_DRIVE_%s" % mapped] = image.path
+        for mapped, (_, setting) in partitions.items():
+            env["DIRLIST_DRIVE_%s" % mapped] = setting
         done = harness.run([option, "%s:\\" % letter], env=env, program=self.host)
         self.assertEqual((done.stderr, done.status), (b"", 0))
         return done.text

@@ -14,6 +14,7 @@ copied in keeps its host times as UTC.
     disk.copy_tree(host_folder)
 """
 import calendar
+import json
 import os
 import shutil
 import struct
@@ -28,8 +29,10 @@ PARTITION_TYPES = {12: 0x01, 16: 0x06, 32: 0x0C}
 ACTIVE = 0x80
 PARTITION_TABLE = 446
 BOOT_SIGNATURE = b"\x55\xaa"
-# dosfstools lies in /usr/sbin, which a user's search path may leave out.
+# dosfstools and fdisk lie in /usr/sbin, which a user's search path may
+# leave out.
 MKFS_FAT = shutil.which("mkfs.fat") or "/usr/sbin/mkfs.fat"
+SFDISK = shutil.which("sfdisk") or "/usr/sbin/sfdisk"
 # What a disk and its entries are dated when a test gives no moment.
 DEFAULT_MOMENT = (1994, 1, 1, 0, 0, 0)
 
@@ -231,6 +234,69 @@ class Image:
             self.write_at(fat + cluster * 2, struct.pack("<H", value))
         else:
             self.write_at(fat + cluster * 4, struct.pack("<I", value))
+
+
+class PartitionedDisk:
+    """A hard disk of whole cylinders whose partition table sfdisk writes
+    from a script, the partitions numbered as DOS numbers them and as
+    sfdisk does: 1 to 4 the table's entries, then the logical drives of the
+    extended partition in their chain order. Each FAT partition is
+    formatted by format() and then filled as an Image.
+
+        disk = PartitionedDisk(path, 40, ["start=63, size=16065, type=6", ...])
+        first = disk.format(1, 16, cluster_sectors=2, label="FIRST")
+    """
+
+    def __init__(self, path, cylinders, script):
+        self.path = path
+        with open(path, "wb") as f:
+            f.truncate(cylinders * HEADS * TRACK * SECTOR)
+        text = "label: dos\nunit: sectors\n" + "".join(line + "\n" for line in script)
+        subprocess.run([SFDISK, "-q", "--no-reread", "--no-tell-kernel", path], input=text.encode(), check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        table = json.loads(subprocess.run([SFDISK, "-J", path], check=True, capture_output=True).stdout)
+        # number: (first sector, sectors, type)
+        self.partitions = {int(entry["node"][len(path):]): (entry["start"], entry["size"], int(entry["type"], 16))
+                           for entry in table["partitiontable"]["partitions"]}
+
+    def format(self, number, fat, cluster_sectors, label, when=DEFAULT_MOMENT):
+        start, sectors, _ = self.partitions[number]
+        tool(MKFS_FAT, "-F", str(fat), "--offset", str(start), "-h", str(start), "-s", str(cluster_sectors),
+             "-n", label, "-i", "12345678", self.path, str(sectors * SECTOR // 1024), when=when)
+        return Image(self.path, start * SECTOR)
+
+    def as_first_partition(self, number, target):
+        """A copy of the disk whose table's first entry is this partition's
+        (its start from the disk's first sector, its size and type):
+        DOSBox's imgmount -t hdd mounts the first entry alone."""
+        start, sectors, kind = self.partitions[number]
+        shutil.copyfile(self.path, target)
+        entry = struct.pack("<B3sB3sII", ACTIVE, bytes(3), kind, bytes(3), start, sectors)
+        with open(target, "r+b") as f:
+            f.seek(PARTITION_TABLE)
+            f.write(entry)
+        return target
+
+
+# A disk of two primary FAT partitions (FAT16, FAT12), an extended
+# partition of two logical drives (FAT16, FAT12) and a Linux partition;
+# clusters of 1, 2 and 4 sectors, so that each drive's -s shows its own.
+PARTITIONS = ["start=63, size=16065, type=6", "start=16128, size=4032, type=1", "start=20160, size=16128, type=5",
+              "start=36288, size=4032, type=83", "size=10017, type=6", "size=5000, type=1"]
+# number: (FAT width, sectors a cluster, label)
+FAT_PARTITIONS = {1: (16, 2, "FIRST"), 2: (12, 4, "SECOND"), 5: (16, 1, "FIFTH"), 6: (12, 2, "SIXTH")}
+
+
+def make_partitioned_disk(path):
+    """The disk of PARTITIONS, each FAT partition holding a file and a
+    folder of its own number."""
+    disk = PartitionedDisk(path, 40, PARTITIONS)
+    for number, (fat, cluster_sectors, label) in FAT_PARTITIONS.items():
+        volume = disk.format(number, fat, cluster_sectors, label)
+        volume.put("PART%d.TXT" % number, 1000 * number + 1, (1994, 3, number, 1, 2, 4))
+        volume.folder("DIR%d" % number, (1995, 1, number, 0, 0, 0))
+        volume.put("DIR%d/IN%d.C" % (number, number), number, (1996, 1, number, 0, 0, 0))
+    return disk
 
 
 def put_every_kind(disk):

@@ -1,0 +1,102 @@
+"""The CD images of ../e2e/cd_images.py listed by DIRLIST.EXE under DOSBox
+(imgmount -t iso) and by the host program (the images as its drives) give
+the same bytes, CR LF read as LF, but for DOSBox's own differences, which
+the test allows exactly and no more:
+
+- with -a, DOSBox lists the CD's volume label in the root, one entry more
+  (DOS gives the label to a search for the label alone, and the host
+  program lists it never): that one line goes from DOSBox's listing, so
+  -a is compared in the formats of one entry to a line;
+- DOSBox shows the names of DOSBOX_NAMES otherwise: they are put in the
+  host program's listing of their image as DOSBox shows them.
+
+All runs go to one DOSBox session (setUpModule), which mounts all six
+images: one session mounts at most seven."""
+
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+
+import cd_images  # noqa: E402
+import dosbox  # noqa: E402
+import harness  # noqa: E402
+
+LETTERS = "EFGHIJ"
+LISTINGS = ["-laR", "-lsR", "-1R", "-CR", "-xsF", "-lt", "-lr", "-lf", "-1a", "-laf", "-lsaR", "-1aR"]
+
+session = None
+images = None
+drives = {}
+runs = {}
+
+
+def setUpModule():
+    global session, images
+    if not (dosbox.DIRLIST_EXE and os.path.exists(dosbox.DIRLIST_EXE)):
+        raise unittest.SkipTest("DIRLIST_EXE does not name DIRLIST.EXE")
+    session = dosbox.Session()
+    images = cd_images.Images(session.folder("images"))
+    for letter, name in zip(LETTERS, images.settings):
+        drives[letter] = name
+        session.cd_image(letter.lower(), images.settings[name])
+        for option in LISTINGS:
+            runs[letter, option] = session.run("DIRLIST %s %s:\\" % (option, letter))
+    session.execute()
+
+
+def tearDownModule():
+    if session is not None:
+        session.close()
+
+
+def without_label(listing, label):
+    """DOSBox's listing without the line of its label, which must be
+    there, once: the label alone (-1) or its long line, dated 0."""
+    name = label.lower().encode("latin-1")
+    lines = listing.split(b"\n")
+    of_label = [n for n, line in enumerate(lines)
+                if line == name or (line.endswith(b" v---w       0 ???  0 1980 00:00 " + name)
+                                    or line == b"v---w       0 ???  0 1980 00:00 " + name)]
+    assert len(of_label) == 1, (label, listing)
+    del lines[of_label[0]]
+    return b"\n".join(lines)
+
+
+class SameBytesAsDosbox(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.host = os.environ.get("DIRLIST", "")
+        if not (cls.host and os.path.exists(cls.host)):
+            raise unittest.SkipTest("DIRLIST does not name the host program")
+
+    def host_listing(self, letter, option):
+        # The code page's bytes as they are, as DOS writes them.
+        env = {"DIRLIST_CODEPAGE": "off", "DIRLIST_DRIVE_%s" % letter: images.settings[drives[letter]]}
+        done = harness.run([option, "%s:\\" % letter], env=env, program=self.host)
+        self.assertEqual((done.stderr, done.status), (b"", 0))
+        listing = done.stdout
+        for name, on_dosbox in cd_images.DOSBOX_NAMES.get(drives[letter], {}).items():
+            listing = listing.replace(name, on_dosbox)
+        return listing
+
+    def test_same_bytes_but_for_dosboxs_own(self):
+        for (letter, option), dos in runs.items():
+            with self.subTest(image=drives[letter], option=option):
+                self.assertEqual(dos.status, 0)
+                listing = dos.output.replace(b"\r\n", b"\n")
+                if "a" in option:
+                    listing = without_label(listing, images.labels[drives[letter]])
+                self.assertEqual(self.host_listing(letter, option), listing)
+
+    def test_the_names_dosbox_shows_otherwise_are_there(self):
+        # Each allowance is used: else it would hide nothing and mean nothing.
+        relaxed = [letter for letter, name in drives.items() if name == "relaxed.iso"][0]
+        listing = runs[relaxed, "-1R"].output
+        for on_dosbox in cd_images.DOSBOX_NAMES["relaxed.iso"].values():
+            self.assertIn(b"\r\n" + on_dosbox + b"\r\n", listing)
+
+
+if __name__ == "__main__":
+    unittest.main()
