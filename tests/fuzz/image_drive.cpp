@@ -6,14 +6,20 @@
 // it, which must end whatever the folders' names and places: a tree that
 // went round for ever would overflow the stack. When no folder of it is
 // one the lister ends its run on, the lister itself lists it with -R.
-// Input: the image's size (4 bytes, little-endian, at most 64 MB), then
-// pieces written over an image of zeros, each an offset (4 bytes), a
+// The image is set as the drive is by a user: the file itself (a FAT or
+// CD image), one of its partitions, or a cue sheet that names it.
+// Input: what the setting names (1 byte: 0 the image, 1 a partition, 2 a
+// cue sheet); for a partition its number (1 byte), for a cue sheet its
+// length (2 bytes, little-endian) and its text, which names the image as
+// image.bin; then the image's size (4 bytes, little-endian, at most 64 MB)
+// and pieces written over an image of zeros, each an offset (4 bytes), a
 // length (2 bytes) and its bytes; so a small input can stand for a disk
 // whose volumes lie far apart.
-#include <sys/mman.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -40,10 +46,49 @@ uint32_t Read32(const uint8_t* bytes)
     return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
 }
 
-// The image an input stands for, in a file of memory.
-int MakeImage(const uint8_t* data, size_t size)
+enum : uint8_t { SetToImage, SetToPartition, SetToCueSheet };
+
+// The folder the target writes its image and cue sheet in, made once for
+// the run and removed at its end.
+struct FuzzFiles {
+    std::string folder;
+    std::string image;
+    std::string sheet;
+};
+FuzzFiles files;
+
+void RemoveFiles()
 {
-    int image = memfd_create("image", 0);
+    unlink(files.image.c_str());
+    unlink(files.sheet.c_str());
+    rmdir(files.folder.c_str());
+}
+
+void MakeFolder()
+{
+    if (!files.folder.empty())
+        return;
+    const char* temporary = getenv("TMPDIR");
+    std::string pattern = std::string(temporary != nullptr && temporary[0] != 0 ? temporary : "/tmp")
+                          + "/dirlist-fuzz-XXXXXX";
+    FUZZ_CHECK(mkdtemp(&pattern[0]) != nullptr);
+    files = {pattern, pattern + "/image.bin", pattern + "/sheet.cue"};
+    atexit(RemoveFiles);
+}
+
+// Writes a file of these bytes afresh.
+void WriteFile(const std::string& path, const uint8_t* data, size_t size)
+{
+    int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    FUZZ_CHECK(file >= 0);
+    FUZZ_CHECK(write(file, data, size) == static_cast<ssize_t>(size));
+    close(file);
+}
+
+// The image the rest of an input stands for, written to its file.
+void MakeImage(const uint8_t* data, size_t size)
+{
+    int image = open(files.image.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     FUZZ_CHECK(image >= 0);
     uint32_t imageSize = size >= 4 ? Read32(data) % (MostImageBytes + 1) : 0;
     FUZZ_CHECK(ftruncate(image, imageSize) == 0);
@@ -59,7 +104,30 @@ int MakeImage(const uint8_t* data, size_t size)
         }
         at += length;
     }
-    return image;
+    close(image);
+}
+
+// The drive's setting an input stands for, its files written.
+std::string MakeSetting(const uint8_t* data, size_t size)
+{
+    MakeFolder();
+    uint8_t form = size > 0 ? data[0] % (SetToCueSheet + 1) : SetToImage;
+    size_t at = size > 0 ? 1 : 0;
+    std::string setting = files.image;
+    if (form == SetToPartition && at < size) {
+        setting += ":" + std::to_string(data[at]);
+        ++at;
+    } else if (form == SetToCueSheet && at + 2 <= size) {
+        size_t length = data[at] | data[at + 1] << 8;
+        at += 2;
+        if (length > size - at)
+            length = size - at;
+        WriteFile(files.sheet, data + at, length);
+        at += length;
+        setting = files.sheet;
+    }
+    MakeImage(data + at, size - at);
+    return setting;
 }
 
 bool IsPowerOfTwo(uint32_t value)
@@ -168,9 +236,8 @@ void ListTree()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    int image = MakeImage(data, size);
-    std::string path = "/proc/self/fd/" + std::to_string(image);
-    setenv("DIRLIST_DRIVE_A", path.c_str(), 1);
+    std::string setting = MakeSetting(data, size);
+    setenv("DIRLIST_DRIVE_A", setting.c_str(), 1);
     StartPlatform(nullptr, nullptr);
     if (host_drive::IsImageDrive(1)) {
         DriveInfo info;
@@ -186,6 +253,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     unsetenv("DIRLIST_DRIVE_A");
     StartPlatform(nullptr, nullptr);  // closes the image
-    close(image);
     return 0;
 }
