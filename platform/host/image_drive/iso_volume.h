@@ -1,6 +1,6 @@
 // An ISO 9660 file system held in a CD image file, read only, as DOS's
 // CD-ROM extensions show it: the primary volume descriptor's folders
-// (no Joliet, no Rock Ridge), each record's name in 8.3 form, attributes
+// (no Joliet, no Rock Ridge), each record's name as DOS shows it, attributes
 // from its flags, its recording date and time as local time.
 // The image is untrusted. It is read by whole 2,048-byte data sectors, and
 // a sector the file does not hold in full is never asked for; every
