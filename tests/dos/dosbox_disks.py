@@ -7,12 +7,20 @@ whose first FAT partition begins with one), FAT12, FAT16 or FAT32. DOSBox
 FAT12, or a hard disk of whole cylinders of 16 heads and 63 sectors a
 track whose first partition holds FAT16, sectors of 512 bytes in both.
 
-mountable gives what to mount for an image: the image itself where DOSBox
-takes it as it is, else a copy made for the run in a folder of the
-caller's that it does take: a FAT12 volume of up to 2.88 MB padded to the
-next floppy size, or a FAT16 volume as the one partition of a hard disk
-of whole cylinders. An image DOSBox cannot read in any form (FAT32, a
-larger FAT12 volume, other sectors than 512 bytes) is refused with why.
+The host program also reads any FAT partition of a hard disk, set as
+disk.img:N (1 to 4 the table's entries, 5 on the logical drives of its
+extended partition in their chain's order), where DOSBox mounts only the
+first entry of a table; and CD images: an ISO 9660 image of 2,048-byte
+sectors, raw sectors of 2,352 bytes, or a cue sheet, which DOSBox mounts
+with imgmount -t iso (a sheet by its name's .cue).
+
+mountable gives what to mount for an image's setting: the image itself
+where DOSBox takes it as it is, else a copy made for the run in a folder
+of the caller's that it does take: a FAT12 volume of up to 2.88 MB padded
+to the next floppy size, or a FAT16 volume (a partition's too) as the one
+partition of a hard disk of whole cylinders. An image DOSBox cannot read
+in any form (FAT32, a larger FAT12 volume, other sectors than 512 bytes)
+is refused with why.
 """
 import os
 import struct
@@ -26,6 +34,8 @@ FLOPPY_SIZES = sorted(kb * 1024 for kb in (160, 180, 320, 360, 720, 1200, 1440, 
 # The partition types of FAT that the host program takes.
 FAT_PARTITIONS = {0x01, 0x04, 0x06, 0x0B, 0x0C, 0x0E}
 FAT16_PARTITION = 0x06
+EXTENDED_PARTITIONS = {0x05, 0x0F, 0x85}
+FIRST_LOGICAL = 5
 PARTITION_TABLE = 446
 BOOT_SIGNATURE = b"\x55\xaa"
 COPY_BLOCK = 1 << 20
@@ -80,6 +90,77 @@ def find_volume(path):
     raise NotMountable("%s holds no FAT file system" % path)
 
 
+def partitions(path):
+    """The partitions of a hard-disk image as DOS numbers them: number ->
+    (type, first sector). An extended partition's chain ends at a record
+    met before or one the image lacks."""
+    found = {}
+
+    def table(record):
+        return [struct.unpack_from("<4xB3xI", record, PARTITION_TABLE + 16 * n) for n in range(4)]
+
+    with open(path, "rb") as file:
+        first = file.read(SECTOR)
+        if len(first) < SECTOR or first[510:512] != BOOT_SIGNATURE:
+            return found
+        entries = table(first)
+        for number, (kind, start) in enumerate(entries, 1):
+            if kind:
+                found[number] = (kind, start)
+        extended = next((start for kind, start in entries if kind in EXTENDED_PARTITIONS), None)
+        at, seen, number = extended, {0}, FIRST_LOGICAL
+        while at is not None and at not in seen:
+            seen.add(at)
+            file.seek(at * SECTOR)
+            record = file.read(SECTOR)
+            if len(record) < SECTOR or record[510:512] != BOOT_SIGNATURE:
+                break
+            entries = table(record)
+            drive = next(((kind, start) for kind, start in entries if kind and kind not in EXTENDED_PARTITIONS), None)
+            if drive:
+                found[number] = (drive[0], at + drive[1])
+                number += 1
+            link = next((start for kind, start in entries if kind in EXTENDED_PARTITIONS), None)
+            at = None if link is None else extended + link
+    return found
+
+
+def partition_volume(path, number):
+    """The FAT volume of partition number, as the host program finds it."""
+    kind, start = partitions(path).get(number, (None, 0))
+    if kind not in FAT_PARTITIONS:
+        raise NotMountable("%s has no FAT partition %d" % (path, number))
+    with open(path, "rb") as file:
+        file.seek(start * SECTOR)
+        volume = Volume(start * SECTOR, file.read(SECTOR))
+    if not volume.valid:
+        raise NotMountable("%s: partition %d holds no FAT file system" % (path, number))
+    return volume
+
+
+def split_setting(setting):
+    """The file and the partition number of a setting disk.img:N, the number
+    None for a file named as it stands."""
+    file, colon, digits = setting.rpartition(":")
+    if os.path.exists(setting) or not colon or not file or not digits.isdigit():
+        return setting, None
+    return file, int(digits)
+
+
+def is_cd_image(path):
+    """Whether the file is a CD image DOSBox mounts with -t iso: a cue sheet
+    by its name, or a volume descriptor where 2,048-byte or raw sectors
+    of mode 1 or 2 put it."""
+    if path.lower().endswith(".cue"):
+        return True
+    with open(path, "rb") as file:
+        for at in (16 * 2048, 16 * 2352 + 16, 16 * 2352 + 24):
+            file.seek(at + 1)
+            if file.read(5) == b"CD001":
+                return True
+    return False
+
+
 def copy_volume(path, volume, target, at, size):
     """Writes the volume's bytes from path into target at offset at, leaving
     holes where they are zeros, and makes target size bytes long."""
@@ -113,13 +194,18 @@ def hard_disk(path, volume, target):
     copy_volume(path, volume, target, TRACK * SECTOR, size)
 
 
-def mountable(path, folder):
-    """("floppy" or "hdd", the image to mount) for the image at path; a copy
-    made for the run lies in folder."""
+def mountable(setting, folder):
+    """("floppy", "hdd" or "iso", the image to mount) for the image a setting
+    names (a file, or disk.img:N); a copy made for the run lies in folder."""
+    path, number = split_setting(setting)
+    if not os.path.isfile(path):
+        raise NotMountable("no image %s" % path)
+    if number is None and is_cd_image(path):
+        return "iso", path
     size = os.path.getsize(path)
-    if size in FLOPPY_SIZES:
+    if number is None and size in FLOPPY_SIZES:
         return "floppy", path
-    volume, partition = find_volume(path)
+    volume, partition = find_volume(path) if number is None else (partition_volume(path, number), number - 1)
     if volume.sector_size != SECTOR:
         raise NotMountable("%s has sectors of %d bytes; DOSBox reads disks of %d-byte sectors only"
                            % (path, volume.sector_size, SECTOR))

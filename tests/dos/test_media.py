@@ -23,9 +23,10 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 
 import capacity  # noqa: E402
+import cd_images  # noqa: E402
 import dosbox  # noqa: E402
 import harness  # noqa: E402
-from fat_images import SECTOR, Image  # noqa: E402
+from fat_images import FAT_PARTITIONS, SECTOR, Image, make_partitioned_disk  # noqa: E402
 
 session = None
 runs = {}
@@ -358,6 +359,31 @@ class RunDirlist(unittest.TestCase):
                 self.assertEqual((result.stderr, result.returncode), (b"exit status 0\n", 0))
                 self.assertEqual(result.stdout, self.host_listing(disk.path, letter, "-lR", letter + ":\\"))
                 self.assertIn(b"readme.txt\n", result.stdout)
+
+    def test_cd_images_and_partitions_as_the_host_program_sets_them(self):
+        # A CD image (as an .iso and through a cue sheet) is drive D:; a
+        # partition of a disk (disk.img:N), logical drives too, mounts from
+        # a copy of its own volume: as drive C: for FAT16, as a floppy A:
+        # for FAT12.
+        folder = session.folder("cd and partitions")
+        tree = cd_images.make_tree(os.path.join(folder, "tree"), {
+            "README.TXT": (1234, MOMENT + (6,)), "SUB": ({"MAIN.C": (812, MOMENT + (6,))}, MOMENT)})
+        cd = cd_images.CdImage.make(os.path.join(folder, "cd.iso"), tree, "CD")
+        cd.write_raw(os.path.join(folder, "cd.bin"), 2)
+        cd_images.write_cue(os.path.join(folder, "cd.cue"), "cd.bin", 2)
+        disk = make_partitioned_disk(os.path.join(folder, "disk.img"))
+        settings = [(cd.path, "D"), (os.path.join(folder, "cd.cue"), "D")]
+        settings += [("%s:%d" % (disk.path, number), "C" if fat == 16 else "A")
+                     for number, (fat, _, _) in FAT_PARTITIONS.items()]
+        for setting, letter in settings:
+            with self.subTest(setting=setting):
+                result = self.run_script(setting, "-lR", letter + ":\\")
+                self.assertEqual((result.stderr, result.returncode), (b"exit status 0\n", 0))
+                self.assertEqual(result.stdout, self.host_listing(setting, letter, "-lR", letter + ":\\"))
+                self.assertRegex(result.stdout, rb" (readme|part\d)\.txt\n")
+        result = self.run_script(disk.path + ":4", "-l")
+        self.assertEqual((result.stdout, result.returncode), (b"", 1))
+        self.assertEqual(result.stderr, b"run-dirlist: %s has no FAT partition 4\n" % disk.path.encode())
 
     def test_an_image_dosbox_cannot_read_is_refused_with_why(self):
         disk = Image.hard_disk(os.path.join(session.folder("fat32"), "fat32.img"), 32, cylinders=70,
