@@ -1,14 +1,9 @@
 """The CD images of ../e2e/cd_images.py listed by DIRLIST.EXE under DOSBox
 (imgmount -t iso) and by the host program (the images as its drives) give
-the same bytes, CR LF read as LF, but for DOSBox's own differences, which
-the test allows exactly and no more:
-
-- with -a, DOSBox lists the CD's volume label in the root, one entry more
-  (DOS gives the label to a search for the label alone, and the host
-  program lists it never): that one line goes from DOSBox's listing, so
-  -a is compared in the formats of one entry to a line;
-- DOSBox shows the names of DOSBOX_NAMES otherwise: they are put in the
-  host program's listing of their image as DOSBox shows them.
+the same bytes, CR LF read as LF, the volume label of -a included, but
+for DOSBox's own differences, which the test allows exactly and no more:
+DOSBox shows the names of DOSBOX_NAMES otherwise, so they are put in the
+host program's listing of their image as DOSBox shows them.
 
 All runs go to one DOSBox session (setUpModule), which mounts all six
 images: one session mounts at most seven."""
@@ -51,19 +46,6 @@ def tearDownModule():
         session.close()
 
 
-def without_label(listing, label):
-    """DOSBox's listing without the line of its label, which must be
-    there, once: the label alone (-1) or its long line, dated 0."""
-    name = label.lower().encode("latin-1")
-    lines = listing.split(b"\n")
-    of_label = [n for n, line in enumerate(lines)
-                if line == name or (line.endswith(b" v---w       0 ???  0 1980 00:00 " + name)
-                                    or line == b"v---w       0 ???  0 1980 00:00 " + name)]
-    assert len(of_label) == 1, (label, listing)
-    del lines[of_label[0]]
-    return b"\n".join(lines)
-
-
 class SameBytesAsDosbox(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -86,8 +68,6 @@ class SameBytesAsDosbox(unittest.TestCase):
             with self.subTest(image=drives[letter], option=option):
                 self.assertEqual(dos.status, 0)
                 listing = dos.output.replace(b"\r\n", b"\n")
-                if "a" in option:
-                    listing = without_label(listing, images.labels[drives[letter]])
                 self.assertEqual(self.host_listing(letter, option), listing)
 
     def test_the_names_dosbox_shows_otherwise_are_there(self):

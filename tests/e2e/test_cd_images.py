@@ -14,13 +14,14 @@ TREE_FAILED = b"FATAL ERROR: something wrong in CreateFileTableChain()\n"
 # plain.iso as DOS shows it: level 1 names as the maker mapped them, the
 # hidden file and folder, sizes and the records' dates as they stand (1975
 # wraps round past 2107, as DOS packs the year), "." and ".." in each
-# subfolder and none in the root, and no label.
+# subfolder and none in the root, and the label in the root.
 PLAIN_TREE = """
 e:\\ :
 total 51
 -a--w       8 Feb  2 2001 02:02 abcdefgh
 -a--w      50 Jun  6 1996 06:06 a_long_f.tex
 -a--w       1 Jun  1 2050 12:00 future.txt
+v---w       0 ???  0 1980 00:00 gamedisc
 -a-hw      10 Mar  8 1994 00:00 hidden.dat
 -a--w      11 Apr  4 2003 04:04 jp01.txt
 -a--w      12 Apr  4 2003 04:04 jp02.txt
@@ -63,10 +64,12 @@ d---w    2048 Jan  1 1990 01:01 ..
 -a--w       1 Jan  1 1991 01:01 x.h
 """
 
-# The root's names, one to a line, as -1a lists them.
-PLAIN_ROOT = ["abcdefgh", "a_long_f.tex", "future.txt", "hidden.dat", "jp01.txt", "jp02.txt", "longname.txt",
-              "lower.txt", "mixedcas.txt", "noext", "old.txt", "readme.txt", "secret", "setup.exe", "sub",
-              "two_dots.tgz", "x.lon"]
+# The names of the root's records, and the root as -1a lists them: the
+# label, which comes from the volume descriptor, with them.
+PLAIN_RECORDS = ["abcdefgh", "a_long_f.tex", "future.txt", "hidden.dat", "jp01.txt", "jp02.txt", "longname.txt",
+                 "lower.txt", "mixedcas.txt", "noext", "old.txt", "readme.txt", "secret", "setup.exe", "sub",
+                 "two_dots.tgz", "x.lon"]
+PLAIN_ROOT = PLAIN_RECORDS[:3] + ["gamedisc"] + PLAIN_RECORDS[3:]
 
 
 def one_to_a_line(names):
@@ -104,10 +107,17 @@ class CdImages(CdImageCase):
     def test_a_level_one_tree_as_dos_shows_it(self):
         self.assertEqual(self.dirlist(self.images.settings["plain.iso"], "-laR", "e:\\"), PLAIN_TREE)
 
-    def test_the_label_is_listed_by_no_mask(self):
-        # A search for the label alone would find it; -a asks for more.
-        self.assertEqual(self.dirlist(self.images.settings["plain.iso"], "-1a", "e:\\"), one_to_a_line(PLAIN_ROOT))
-        self.assertNotIn("gamedisc", self.dirlist(self.images.settings["plain.iso"], "-1af", "e:\\"))
+    def test_the_label_is_listed_with_all_entries_in_the_root_alone(self):
+        # First of the root's entries as they are read, dated 0; the
+        # plain listing asks for no label, and no subfolder has one.
+        plain = self.images.settings["plain.iso"]
+        label = "v---w       0 ???  0 1980 00:00 gamedisc\n"
+        self.assertEqual(self.dirlist(plain, "-laf", "e:\\").split("\n", 2)[1] + "\n", label)
+        self.assertEqual(self.dirlist(plain, "-1a", "e:\\"), one_to_a_line(PLAIN_ROOT))
+        self.assertEqual(self.dirlist(plain, "-1", "e:\\"),
+                         one_to_a_line(name for name in PLAIN_RECORDS if name not in ("hidden.dat", "secret")))
+        self.assertNotIn("gamedisc", self.dirlist(plain, "-1R", "e:\\"))
+        self.assertEqual(self.dirlist(plain, "-1aR", "e:\\").count("gamedisc"), 1)
 
     def test_names_level_one_forbids_as_written(self):
         # Cut to eight characters before the first dot and to twelve in
@@ -116,7 +126,7 @@ class CdImages(CdImageCase):
         self.assertEqual(self.dirlist(self.images.settings["relaxed.iso"], "-1a", "e:\\"),
                          "a long f.tex\nabcdefghijkl\nfuture.txt\nhidden.dat\nlongname.txt\nlower.txt\n"
                          "mixedcas.txt\nnoext\nold.txt\nreadme.txt\nsecret\nsetup.exe\nsub\ntwo.dots.tar\n"
-                         "x.longext\n\x83cjp.txt\n\x93\xfa\x96{.txt\n")
+                         "x.longext\nmy long .vol\n\x83cjp.txt\n\x93\xfa\x96{.txt\n")
 
     def test_dates_are_the_records_own_local_time(self):
         # Made in Tokyo: its wall time, whatever the zone of the run; the
@@ -182,7 +192,7 @@ class DamagedCdImages(CdImageCase):
              PLAIN_ROOT[:PLAIN_ROOT.index("lower.txt")], "e:\\sub", ""),
             # A folder that is the root again shows the root's records.
             ("loop.iso", lambda cd: cd.patch_record("DEEP", extent=cd.root_extent()), PLAIN_ROOT,
-             "e:\\sub\\deep", one_to_a_line([".", ".."] + PLAIN_ROOT)),
+             "e:\\sub\\deep", one_to_a_line([".", ".."] + PLAIN_RECORDS)),
             # A folder whose records lie past the image holds nothing.
             ("off.iso", lambda cd: cd.patch_record("LOWERDIR", extent=1000000), PLAIN_ROOT, "e:\\sub\\lowerdir", ""),
         ]
@@ -208,7 +218,7 @@ class DamagedCdImages(CdImageCase):
             return lambda cd: os.truncate(cd.path, at)
 
         root = self.images.plain.root_extent() * cd_images.SECTOR
-        for name, at, listed in [("cut-root.iso", root + 1000, ""),
+        for name, at, listed in [("cut-root.iso", root + 1000, "gamedisc\n"),
                                  ("cut-after-root.iso", root + cd_images.SECTOR, one_to_a_line(PLAIN_ROOT))]:
             with self.subTest(image=name):
                 self.assertEqual(self.dirlist(self.variant(name, cut(at)), "-1a", "e:\\"), listed)

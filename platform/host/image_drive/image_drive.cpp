@@ -149,14 +149,18 @@ void KeepDotEntries(std::vector<FolderEntry>* entries)
 
 // Whether a search's mask selects an entry, as DOS 3 and later answer: a
 // mask that is the volume label's bit alone (read-only and archive do not
-// count) selects the label and nothing else; any other mask never selects
-// it, and selects hidden, system and directory entries only when their
-// bits are in it.
-bool Selects(uint16_t mask, uint8_t attribute)
+// count) selects the label and nothing else; any other mask selects
+// hidden, system and directory entries only when their bits are in it,
+// and the label never on a FAT volume. A CD drive gives its label to any
+// mask that holds the label's bit, as the CD drive the tests can run
+// (DOSBox's) does, where what DOS's CD-ROM extensions answer is not known.
+bool Selects(const ImageVolume& volume, uint16_t mask, uint8_t attribute)
 {
     if ((mask & ~(AttributeReadOnly | AttributeArchive)) == AttributeVolumeLabel)
         return (attribute & AttributeVolumeLabel) != 0;
-    return (attribute & AttributeVolumeLabel) == 0 && PassesMask(attribute, mask);
+    if ((attribute & AttributeVolumeLabel) != 0)
+        return volume.kind == ImageKind::Cd && (mask & AttributeVolumeLabel) != 0;
+    return PassesMask(attribute, mask);
 }
 
 }  // namespace
@@ -202,7 +206,7 @@ int FindFirstOnImage(uint8_t drive, const char* folderPath, const char* componen
     std::vector<FolderEntry>* matches = images.searches.Begin();
     for (uint32_t slot : work.chosen) {
         const FolderEntry& entry = work.entries[slot];
-        if (Selects(attributeMask, entry.attribute))
+        if (Selects(image->volume, attributeMask, entry.attribute))
             matches->push_back(entry);
     }
     return images.searches.First(record);
