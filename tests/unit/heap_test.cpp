@@ -1,19 +1,25 @@
-// The host program's heap of small blocks, in a program of its own: its
-// malloc, calloc, realloc and free take the library's place here too.
+// The host program's heap of small and large blocks, in a program of its
+// own: its malloc, calloc, realloc and free take the library's place here
+// too.
 #include <errno.h>
 #include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <thread>
 #include <vector>
 
 namespace {
 
 const size_t MostSmallBlock = 256;
+const size_t LeastLargeBlock = size_t{64} << 10;
+const size_t PageBytes = static_cast<size_t>(sysconf(_SC_PAGESIZE));
 
 // Where a block lay, to compare after it is given back.
 uintptr_t Place(const void* block)
@@ -115,6 +121,140 @@ TEST(Heap, OtherThreadsTakeTheLibrarysBlocks)
     void* block = malloc(32);
     EXPECT_EQ(malloc_usable_size(block), 32u);
     free(block);
+}
+
+// The faults the process has taken so far: each is a page touched for
+// the first time.
+long Faults()
+{
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// Writes every page of a block.
+void Touch(void* block, size_t size)
+{
+    for (size_t at = 0; at < size; at += PageBytes)
+        static_cast<volatile char*>(block)[at] = 1;
+}
+
+TEST(Heap, LargeBlocksArePagesOfTheirOwn)
+{
+    for (size_t size : {LeastLargeBlock, LeastLargeBlock + 1, size_t{3} << 20}) {
+        void* block = malloc(size);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % PageBytes, 0u) << size;
+        EXPECT_EQ(malloc_usable_size(block), (size + PageBytes - 1) / PageBytes * PageBytes) << size;
+        free(block);
+    }
+    // Below the least, the library's, with its header before it.
+    void* library = malloc(LeastLargeBlock - 1024);
+    EXPECT_NE(reinterpret_cast<uintptr_t>(library) % PageBytes, 0u);
+    free(library);
+}
+
+TEST(Heap, ALargeBlockGivenBackMakesTheNextWithoutFaults)
+{
+    const size_t size = size_t{8} << 20;
+    void* first = malloc(size);
+    Touch(first, size);
+    free(first);
+    // A smaller one is cut from its pages; a larger one is made of them
+    // and as many fresh ones as it lacks.
+    long before = Faults();
+    void* smaller = malloc(size / 2);
+    Touch(smaller, size / 2);
+    EXPECT_LT(Faults() - before, 16);
+    free(smaller);
+    before = Faults();
+    void* larger = malloc(size * 2);
+    Touch(larger, size * 2);
+    long fresh = static_cast<long>(size / PageBytes);
+    EXPECT_LT(Faults() - before, fresh + 16);
+    EXPECT_GT(Faults() - before, fresh - 16);
+    free(larger);
+}
+
+TEST(Heap, SmallBlocksTakeThePagesOfLargeOnes)
+{
+    const size_t size = size_t{4} << 20;
+    void* large = malloc(size);
+    Touch(large, size);
+    free(large);
+    // Blocks of a size no slab holds yet, filling new slabs.
+    std::vector<void*> small;
+    long before = Faults();
+    for (size_t taken = 0; taken < size / 2; taken += 240)
+        small.push_back(malloc(240));
+    for (void* block : small)
+        Touch(block, 240);
+    EXPECT_LT(Faults() - before, 64);
+    for (void* block : small)
+        free(block);
+}
+
+TEST(Heap, ALargeBlockResizedKeepsItsContents)
+{
+    const size_t size = size_t{1} << 20;
+    auto* block = static_cast<unsigned char*>(malloc(size));
+    for (size_t at = 0; at < size; ++at)
+        block[at] = static_cast<unsigned char>(at * 7);
+    // Grown with kept pages and without, shrunk, and grown again; a small
+    // block grown large and a large one shrunk small.
+    void* kept = malloc(size * 3);
+    Touch(kept, size * 3);
+    free(kept);
+    for (size_t grown : {size * 2, size * 5, size + 1, size * 3, size * 9}) {
+        block = static_cast<unsigned char*>(realloc(block, grown));
+        ASSERT_NE(block, nullptr);
+        ASSERT_GE(malloc_usable_size(block), grown);
+        for (size_t at = 0; at < size; ++at)
+            ASSERT_EQ(block[at], static_cast<unsigned char>(at * 7)) << grown << " " << at;
+    }
+    block = static_cast<unsigned char*>(realloc(block, 100));
+    ASSERT_NE(block, nullptr);
+    for (size_t at = 0; at < 100; ++at)
+        ASSERT_EQ(block[at], static_cast<unsigned char>(at * 7)) << at;
+    block = static_cast<unsigned char*>(realloc(block, size * 2));
+    ASSERT_NE(block, nullptr);
+    for (size_t at = 0; at < 100; ++at)
+        ASSERT_EQ(block[at], static_cast<unsigned char>(at * 7)) << at;
+    EXPECT_EQ(realloc(block, 0), nullptr);
+}
+
+TEST(Heap, OtherThreadsTakeTheLibrarysLargeBlocks)
+{
+    uintptr_t place = 0;
+    std::thread other([&place] {
+        void* block = malloc(size_t{1} << 20);
+        place = reinterpret_cast<uintptr_t>(block);
+        free(block);
+    });
+    other.join();
+    EXPECT_NE(place % PageBytes, 0u);
+}
+
+TEST(Heap, KeptPagesGoBackWhenTheSystemHasNoRoom)
+{
+    // Kept pages count against the process: with too little room left
+    // for a block they cannot make, they go back for it.
+    EXPECT_EXIT(
+        {
+            const size_t kept = size_t{48} << 20;
+            void* block = malloc(kept);
+            Touch(block, kept);
+            free(block);
+            size_t pages = 0;
+            std::ifstream("/proc/self/statm") >> pages;
+            struct rlimit limit;
+            getrlimit(RLIMIT_AS, &limit);
+            limit.rlim_cur = static_cast<rlim_t>(pages * PageBytes + (size_t{32} << 20));
+            setrlimit(RLIMIT_AS, &limit);
+            void* larger = malloc(size_t{64} << 20);
+            exit(larger != nullptr ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

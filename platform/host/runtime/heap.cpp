@@ -11,18 +11,24 @@
 // only, without a header: slabs lie in one region, reserved with the first,
 // so whether a block is a small one, and its size, follow from its address.
 // A freed block goes on the free list of its size, for the next block of
-// that size. Larger blocks, and every block of a thread other than the
-// first, are the C library's; a small block is given back on the thread
-// that took it. (Memory checkers such as valgrind put their own heap in
-// place of this one, as of the library's.)
+// that size. Blocks of LeastLargeBlock bytes and more are pages of their
+// own, whose pages are kept when they are given back
+// (platform/host/runtime/large_blocks.cpp); the blocks between, and every
+// block of a thread other than the first, are the C library's. A small or
+// large block is given back on the thread that took it. (Memory checkers
+// such as valgrind put their own heap in place of this one, as of the
+// library's.)
 #include <dlfcn.h>
 #include <errno.h>
+#include <malloc.h>
 #include <sys/mman.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+
+#include "platform/host/runtime/large_blocks.h"
 
 // The C library's own allocator, under the names it keeps for it.
 extern "C" {
@@ -31,6 +37,10 @@ void* __libc_calloc(size_t count, size_t size);
 void* __libc_realloc(void* block, size_t size);
 void __libc_free(void* block);
 }
+
+using host_heap::GiveBackKeptPages;
+using host_heap::IsLargeBlock;
+using host_heap::LeastLargeBlock;
 
 namespace {
 
@@ -112,6 +122,11 @@ bool TakesSmallBlocks()
 bool Reserve()
 {
     heap.reserved = true;
+    // The library maps its blocks from the size where large blocks start,
+    // and gives them back when they are freed: it would otherwise raise
+    // that size as blocks come and go, and hold on to pages of its own
+    // that the large blocks, taking fresh ones, could not use.
+    mallopt(M_MMAP_THRESHOLD, static_cast<int>(LeastLargeBlock));
     // One slab more, so that the region can start on a slab boundary.
     void* space = mmap(nullptr, RegionSize + SlabSize, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (space == MAP_FAILED)
@@ -121,13 +136,25 @@ bool Reserve()
     return true;
 }
 
-// Whether the next slab is open to use, opening the stretch it starts.
+// Opens the stretch of the region at start for use; without room, the
+// kept pages of large blocks go back first.
+bool OpenStretch(char* start)
+{
+    if (mprotect(start, OpenedStretch, PROT_READ | PROT_WRITE) == 0)
+        return true;
+    return GiveBackKeptPages() && mprotect(start, OpenedStretch, PROT_READ | PROT_WRITE) == 0;
+}
+
+// Whether the next slab is open to use, opening the stretch it starts. A
+// stretch opens without a page of its own (each is touched as it is
+// used); a slab, when taken, takes the pages that large blocks gave back,
+// where there are some.
 bool OpenNextSlab()
 {
     size_t end = (heap.slabsUsed + 1) * SlabSize;
     if (end <= heap.opened)
         return true;
-    if (mprotect(heap.region + heap.opened, OpenedStretch, PROT_READ | PROT_WRITE) != 0)
+    if (!OpenStretch(heap.region + heap.opened))
         return false;
     heap.opened += OpenedStretch;
     return true;
@@ -150,6 +177,7 @@ void* TakeSmallBlock(size_t sizeClass)
                 return nullptr;
             heap.slabClass[heap.slabsUsed] = static_cast<uint8_t>(sizeClass);
             blocks.next = heap.region + heap.slabsUsed * SlabSize;
+            host_heap::ReuseKeptPages(blocks.next, SlabSize);
             // A slab holds whole blocks only.
             blocks.end = blocks.next + SlabSize / size * size;
             ++heap.slabsUsed;
@@ -177,6 +205,39 @@ bool SmallClass(size_t size, size_t* sizeClass)
     return true;
 }
 
+// Whether a block of that size is a large one of this heap's.
+bool IsLargeSize(size_t size)
+{
+    return size >= LeastLargeBlock && TakesSmallBlocks();
+}
+
+// Whether a block this thread gives back is a large one of its own: only
+// the thread of the small blocks holds any.
+bool HoldsLargeBlock(const void* block)
+{
+    return threadKind == SmallBlockThread && IsLargeBlock(block);
+}
+
+// The library's block of that size, asked again with the kept pages given
+// back when it has no room.
+void* LibraryBlock(size_t size)
+{
+    void* block = __libc_malloc(size);
+    if (block == nullptr && threadKind == SmallBlockThread && GiveBackKeptPages())
+        block = __libc_malloc(size);
+    return block;
+}
+
+// The library's own malloc_usable_size, looked up at the first need.
+size_t LibraryUsableSize(void* block)
+{
+    if (!heap.usableSizeLooked) {
+        heap.usableSizeLooked = true;
+        heap.libraryUsableSize = reinterpret_cast<size_t (*)(void*)>(dlsym(RTLD_NEXT, "malloc_usable_size"));
+    }
+    return heap.libraryUsableSize != nullptr ? heap.libraryUsableSize(block) : 0;
+}
+
 }  // namespace
 
 extern "C" {
@@ -184,10 +245,14 @@ extern "C" {
 void* malloc(size_t size)
 {
     size_t sizeClass;
-    if (SmallClass(size, &sizeClass))
+    if (SmallClass(size, &sizeClass)) {
         if (void* block = TakeSmallBlock(sizeClass))
             return block;
-    return __libc_malloc(size);
+    } else if (IsLargeSize(size)) {
+        if (void* block = host_heap::TakeLargeBlock(size))
+            return block;
+    }
+    return LibraryBlock(size);
 }
 
 void free(void* block)
@@ -196,6 +261,8 @@ void free(void* block)
         return;
     if (IsSmallBlock(block))
         GiveBackSmallBlock(block);
+    else if (HoldsLargeBlock(block))
+        host_heap::GiveBackLargeBlock(block);
     else
         __libc_free(block);
 }
@@ -213,28 +280,46 @@ void* calloc(size_t count, size_t size)
             memset(block, 0, total);
             return block;
         }
-    return __libc_calloc(count, size);
+    // A large block cleared: the library's, whose fresh pages come clear.
+    void* block = __libc_calloc(count, size);
+    if (block == nullptr && threadKind == SmallBlockThread && GiveBackKeptPages())
+        block = __libc_calloc(count, size);
+    return block;
 }
 
 void* realloc(void* block, size_t size)
 {
     if (block == nullptr)
         return malloc(size);
-    if (!IsSmallBlock(block))
-        return __libc_realloc(block, size);
-    if (size == 0) {
+    if (size == 0 && (IsSmallBlock(block) || HoldsLargeBlock(block))) {
         free(block);
         return nullptr;
     }
-    size_t held = ClassOf(block);
-    size_t sizeClass;
-    if (SmallClass(size, &sizeClass) && sizeClass == held)
-        return block;
+    if (HoldsLargeBlock(block)) {
+        void* resized = host_heap::ResizeLargeBlock(block, size);
+        if (resized == nullptr)
+            errno = ENOMEM;
+        return resized;
+    }
+    size_t held;
+    if (IsSmallBlock(block)) {
+        size_t sizeClass;
+        if (SmallClass(size, &sizeClass) && sizeClass == ClassOf(block))
+            return block;
+        held = BlockSize(ClassOf(block));
+    } else if (IsLargeSize(size)) {
+        // A library block grown large becomes a large block.
+        held = LibraryUsableSize(block);
+    } else {
+        void* resized = __libc_realloc(block, size);
+        if (resized == nullptr && threadKind == SmallBlockThread && GiveBackKeptPages())
+            resized = __libc_realloc(block, size);
+        return resized;
+    }
     void* moved = malloc(size);
     if (moved == nullptr)
         return nullptr;
-    size_t oldSize = BlockSize(held);
-    memcpy(moved, block, oldSize < size ? oldSize : size);
+    memcpy(moved, block, held < size ? held : size);
     free(block);
     return moved;
 }
@@ -255,11 +340,9 @@ size_t malloc_usable_size(void* block)
         return 0;
     if (IsSmallBlock(block))
         return BlockSize(ClassOf(block));
-    if (!heap.usableSizeLooked) {
-        heap.usableSizeLooked = true;
-        heap.libraryUsableSize = reinterpret_cast<size_t (*)(void*)>(dlsym(RTLD_NEXT, "malloc_usable_size"));
-    }
-    return heap.libraryUsableSize != nullptr ? heap.libraryUsableSize(block) : 0;
+    if (HoldsLargeBlock(block))
+        return host_heap::LargeBlockSize(block);
+    return LibraryUsableSize(block);
 }
 
 }  // extern "C"
