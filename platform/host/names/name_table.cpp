@@ -1,22 +1,18 @@
 // Filling a folder's name table and looking its names up. Each index is
 // made at its first look-up: most folders are only listed, and a folder
-// looked up by short name is seldom looked up by host name as well.
+// looked up by short name is seldom looked up by host name as well. Both
+// are open hashes: a look-up by host name is a text typed, found or not,
+// and needs no order of the names.
 #include "platform/host/names/name_table.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "platform/host/code_page/code_page.h"
-#include "platform/host/names/host_name_order.h"
 #include "platform/sjis.h"
 
 namespace host_drive {
 
 namespace {
-
-// The sort that makes a table's byte-order index, its room kept from
-// table to table.
-std::vector<NameKey> hostOrderKeys;
 
 // Upper-cases a text of at most ShortNameLength bytes into out, double-byte
 // characters unchanged; false when it is longer.
@@ -86,24 +82,13 @@ long FindShortName(const NameTable& table, const char* component)
 
 long FindHostName(const NameTable& table, const char* hostName)
 {
-    if (table.byHost.size() != table.slots.size()) {
-        hostOrderKeys.resize(table.slots.size());
-        for (uint32_t i = 0; i < table.slots.size(); ++i)
-            hostOrderKeys[i] = {0, i, i};
-        SortByHostName(table, &hostOrderKeys);
-        table.byHost.resize(table.slots.size());
+    if (table.byHost.empty()) {
+        table.byHost.assign(BucketCount(table.slots.size()), HashBucket{0, 0});
         for (size_t i = 0; i < table.slots.size(); ++i)
-            table.byHost[i] = hostOrderKeys[i].slot;
+            InsertIndex(&table.byHost, HashText(table.HostName(i)), static_cast<uint32_t>(i));
     }
-    const char* names = table.names.data();
-    const NameSlot* slots = table.slots.data();
-    auto found = std::lower_bound(table.byHost.begin(), table.byHost.end(), hostName,
-                                  [names, slots](uint32_t slot, const char* name) {
-                                      return strcmp(names + slots[slot].nameOffset, name) < 0;
-                                  });
-    if (found == table.byHost.end() || strcmp(names + slots[*found].nameOffset, hostName) != 0)
-        return -1;
-    return static_cast<long>(*found);
+    auto hostOf = [&table](uint32_t index) { return table.HostName(index); };
+    return FindIndex(table.byHost, HashText(hostName), hostName, hostOf);
 }
 
 }  // namespace host_drive

@@ -40,7 +40,7 @@ struct NameTable {
     // On a host folder: every host name that already is an 8.3 name is
     // shown under it (no two of them equal without regard to case).
     bool everyValidNameKept = false;
-    mutable std::vector<uint32_t> byHost;     // slot indexes in byte order of host names, made when first needed
+    mutable std::vector<HashBucket> byHost;   // open hash over host names, by slot, made when first needed
     mutable std::vector<HashBucket> byShort;  // open hash over short names, by slot, made when first needed
 
     const char* HostName(size_t slot) const { return names.data() + slots[slot].nameOffset; }
