@@ -311,7 +311,7 @@ std::vector<host_drive::NameKey> NameKeys(const host_drive::NameTable& table)
 {
     std::vector<host_drive::NameKey> keys(table.slots.size());
     for (uint32_t i = 0; i < keys.size(); ++i)
-        keys[i] = {0, i, i};
+        keys[i] = {0, table.slots[i].nameOffset, i};
     return keys;
 }
 
@@ -334,7 +334,7 @@ void BM_HostNameOrderCompare(benchmark::State& state)
     for (auto _ : state) {
         std::vector<host_drive::NameKey> keys = NameKeys(table);
         std::sort(keys.begin(), keys.end(), [&table](const host_drive::NameKey& a, const host_drive::NameKey& b) {
-            return strcmp(table.HostName(a.slot), table.HostName(b.slot)) < 0;
+            return strcmp(table.names.data() + a.name, table.names.data() + b.name) < 0;
         });
         benchmark::DoNotOptimize(keys.data());
     }

@@ -258,6 +258,59 @@ TEST(ShortNames, DoNotDependOnTheFolderOrder)
     EXPECT_EQ(unique.size(), hosts.size());
 }
 
+TEST(ShortNames, StemsThatRunOutOfOneDigitShareTheTwoDigitNumbersInByteOrder)
+{
+    // Twelve names of each of two stems run out of "~1".."~9" (less the
+    // kept ones) and go on to "LONGF~NN.TXT", whose numbers both draw on:
+    // which gets which is the byte order of all of them, however the
+    // folder is read. A third stem never gets that far.
+    std::vector<std::string> hosts;
+    char name[32];
+    for (int i = 0; i < 12; ++i) {
+        snprintf(name, sizeof name, "longfilename%02d.txt", i);
+        hosts.push_back(name);
+        snprintf(name, sizeof name, "longfxname%02d.txt", i);
+        hosts.push_back(name);
+    }
+    for (int i = 0; i < 5; ++i) {
+        snprintf(name, sizeof name, "longfoname%02d.txt", i);
+        hosts.push_back(name);
+    }
+    hosts.push_back("LONGF~11.TXT");
+    hosts.push_back("longfi~3.txt");
+    std::vector<std::string> expected = ShortNames(hosts);
+    struct Case {
+        const char* host;
+        const char* shortName;
+    };
+    const Case cases[] = {
+        {"longfilename00.txt", "LONGFI~1.TXT"}, {"longfilename02.txt", "LONGFI~4.TXT"},
+        {"longfilename07.txt", "LONGFI~9.TXT"}, {"longfilename08.txt", "LONGF~10.TXT"},
+        {"longfilename09.txt", "LONGF~12.TXT"}, {"longfilename11.txt", "LONGF~14.TXT"},
+        {"longfxname00.txt", "LONGFX~1.TXT"},   {"longfxname08.txt", "LONGFX~9.TXT"},
+        {"longfxname09.txt", "LONGF~15.TXT"},   {"longfxname11.txt", "LONGF~17.TXT"},
+        {"longfoname04.txt", "LONGFO~5.TXT"},   {"LONGF~11.TXT", "LONGF~11.TXT"},
+    };
+    for (const Case& c : cases) {
+        size_t at = static_cast<size_t>(std::find(hosts.begin(), hosts.end(), c.host) - hosts.begin());
+        ASSERT_LT(at, hosts.size());
+        EXPECT_EQ(expected[at], c.shortName) << c.host;
+    }
+    std::mt19937 random(11);
+    for (int round = 0; round < 20; ++round) {
+        std::vector<size_t> order(hosts.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::shuffle(order.begin(), order.end(), random);
+        std::vector<std::string> shuffled;
+        for (size_t i : order)
+            shuffled.push_back(hosts[i]);
+        std::vector<std::string> got = ShortNames(shuffled);
+        for (size_t i = 0; i < order.size(); ++i)
+            EXPECT_EQ(got[i], expected[order[i]]) << hosts[order[i]];
+    }
+}
+
 TEST(ShortNames, AFolderOfManyClashingNamesStaysUnique)
 {
     std::vector<std::string> hosts;

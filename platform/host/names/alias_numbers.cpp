@@ -29,6 +29,24 @@ std::vector<Counter> counters;
 std::vector<HashBucket> counterBuckets;  // open hash over the counters' keys
 size_t candidates = 0;                   // aliases tried for the last folder
 
+// The work areas of the order of a folder's aliases, their room kept from
+// folder to folder. A group is the aliases of one one-digit key, known by
+// its counter; the open groups are those whose numbers of the width
+// reached may run out.
+struct AliasClasses {
+    std::vector<uint32_t> aliasesOf;   // by counter: the aliases of its group
+    std::vector<uint32_t> keptTaking;  // by counter: kept names spelled as one of its numbers
+    std::vector<uint32_t> reaching;    // by counter: aliases of the open groups of its key
+    std::vector<uint32_t> firstGroup;  // by counter: the first open group of its key, + 1
+    std::vector<uint32_t> joined;      // by group: the group it was joined to, or itself
+    std::vector<uint32_t> member;      // by group: one alias of it
+    std::vector<uint32_t> open;        // the open groups
+    std::vector<uint32_t> stillOpen;
+    std::vector<uint32_t> keyOf;       // of each open group, its key of the width reached
+    std::vector<uint32_t> place;       // by group: where its class's aliases go in the order
+};
+AliasClasses classes;
+
 // The counter of a key, made at 0 when it is new, as its index in
 // counters.
 size_t CounterFor(const char* key)
@@ -99,6 +117,59 @@ size_t CounterOfWidth(const AliasParts& parts, int digits)
     return CounterFor(key);
 }
 
+// The numbers of a width: 9 of one digit, 90 of two, ...
+uint32_t NumbersOfWidth(int digits)
+{
+    uint32_t numbers = 9;
+    for (int width = 1; width < digits; ++width)
+        numbers *= 10;
+    return numbers;
+}
+
+// Every counter, new ones included, has its place in the work areas.
+void RoomForCounters()
+{
+    size_t count = counters.size();
+    for (std::vector<uint32_t>* byCounter :
+         {&classes.aliasesOf, &classes.keptTaking, &classes.reaching, &classes.firstGroup})
+        if (byCounter->size() < count)
+            byCounter->resize(count, 0);
+}
+
+// The counter whose numbers a kept name is spelled as, or -1 when it is
+// spelled as no alias: its base's text up to the last '~' and the number
+// of digits after it, then its extension.
+long CounterOfKeptName(const char* shortName)
+{
+    const char* dot = strchr(shortName, '.');
+    const char* baseEnd = dot != nullptr ? dot : shortName + strlen(shortName);
+    const char* tilde = nullptr;
+    for (const char* c = shortName; c < baseEnd; ++c)
+        if (*c == '~')
+            tilde = c;
+    if (tilde == nullptr)
+        return -1;
+    int digits = static_cast<int>(baseEnd - tilde - 1);
+    if (digits < 1 || digits > 7)
+        return -1;
+    for (const char* c = tilde + 1; c < baseEnd; ++c)
+        if (*c < '0' || *c > '9')
+            return -1;
+    char key[ShortNameSize];
+    size_t stem = static_cast<size_t>(tilde + 1 - shortName);
+    memcpy(key, shortName, stem);
+    key[stem] = static_cast<char>('0' + digits);
+    strcpy(key + stem + 1, baseEnd);
+    return static_cast<long>(CounterFor(key));
+}
+
+uint32_t GroupOf(uint32_t group)
+{
+    while (classes.joined[group] != group)
+        group = classes.joined[group] = classes.joined[classes.joined[group]];
+    return group;
+}
+
 // Aliases never equal one another: the text after an alias's last '~'
 // is its number, which gives back its stem, width and extension, and the
 // counter of those hands out each number once. So a number is checked
@@ -118,7 +189,7 @@ bool NumberAlias(const NameTable& table, const KeptNames& kept, AliasParts* part
         for (uint32_t number = std::max(counter.next, low); number < high; ++number) {
             ++candidates;
             bool taken = false;
-            if (kept.holdTilde) {
+            if (!kept.tildes.empty()) {
                 char tail[9];
                 char alias[ShortNameSize];
                 SpellAlias(alias, *parts, NumberTail(tail, number), tail);
@@ -141,6 +212,75 @@ bool NumberAlias(const NameTable& table, const KeptNames& kept, AliasParts* part
     }
     parts->number = 0;
     return false;
+}
+
+void OrderAliasClasses(const NameTable& table, const KeptNames& kept, const std::vector<AliasParts>& parts,
+                       std::vector<uint32_t>* order, std::vector<uint32_t>* classEnds)
+{
+    // The groups, and the kept names that take numbers of each counter.
+    size_t groups = counters.size();
+    for (std::vector<uint32_t>* byCounter :
+         {&classes.aliasesOf, &classes.keptTaking, &classes.reaching, &classes.firstGroup})
+        byCounter->assign(groups, 0);
+    classes.joined.resize(groups);
+    classes.member.resize(groups);
+    for (uint32_t group = 0; group < groups; ++group)
+        classes.joined[group] = group;
+    for (uint32_t alias = 0; alias < parts.size(); ++alias) {
+        ++classes.aliasesOf[parts[alias].counter];
+        classes.member[parts[alias].counter] = alias;
+    }
+    for (uint32_t slot : kept.tildes) {
+        long counter = CounterOfKeptName(table.slots[slot].shortName);
+        RoomForCounters();
+        if (counter >= 0)
+            ++classes.keptTaking[static_cast<size_t>(counter)];
+    }
+
+    // A group whose numbers of a width may run out goes on to the next
+    // width, where it joins every other group there of the same key: the
+    // aliases of a class draw on one counter there, in turn.
+    classes.open.clear();
+    for (uint32_t group = 0; group < groups; ++group)
+        if (classes.aliasesOf[group] + classes.keptTaking[group] > NumbersOfWidth(1))
+            classes.open.push_back(group);
+    for (int digits = 2; digits <= 7 && !classes.open.empty(); ++digits) {
+        classes.keyOf.clear();
+        for (uint32_t group : classes.open) {
+            uint32_t key = static_cast<uint32_t>(CounterOfWidth(parts[classes.member[group]], digits));
+            RoomForCounters();
+            classes.keyOf.push_back(key);
+            if (classes.firstGroup[key] == 0)
+                classes.firstGroup[key] = group + 1;
+            else
+                classes.joined[GroupOf(group)] = GroupOf(classes.firstGroup[key] - 1);
+            classes.reaching[key] += classes.aliasesOf[group];
+        }
+        classes.stillOpen.clear();
+        for (size_t i = 0; i < classes.open.size(); ++i) {
+            uint32_t key = classes.keyOf[i];
+            if (classes.reaching[key] + classes.keptTaking[key] > NumbersOfWidth(digits))
+                classes.stillOpen.push_back(classes.open[i]);
+        }
+        classes.open.swap(classes.stillOpen);
+    }
+
+    // The aliases class by class, each class in the folder's order.
+    classes.place.assign(groups, 0);
+    for (uint32_t alias = 0; alias < parts.size(); ++alias)
+        ++classes.place[GroupOf(parts[alias].counter)];
+    classEnds->clear();
+    uint32_t end = 0;
+    for (uint32_t group = 0; group < groups; ++group) {
+        uint32_t count = classes.place[group];
+        classes.place[group] = end;
+        end += count;
+        if (count != 0)
+            classEnds->push_back(end);
+    }
+    order->resize(parts.size());
+    for (uint32_t alias = 0; alias < parts.size(); ++alias)
+        (*order)[classes.place[GroupOf(parts[alias].counter)]++] = alias;
 }
 
 void BeginAliasNumbers()

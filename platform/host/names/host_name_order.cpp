@@ -11,6 +11,9 @@ namespace host_drive {
 
 namespace {
 
+// How many keys ahead of its reading a name is fetched.
+const long NameFetchAhead = 16;
+
 // The first eight bytes of a text as one number, big-endian, zero after
 // the text's end: numbers compare as the texts' bytes do.
 uint64_t Chunk(const char* text)
@@ -29,8 +32,14 @@ uint64_t Chunk(const char* text)
 // bytes after those, then each run that ties on them by the next eight.
 void SortByChunks(const NameTable& table, NameKey* begin, NameKey* end, size_t depth)
 {
-    for (NameKey* key = begin; key != end; ++key)
-        key->chunk = Chunk(table.HostName(key->slot) + depth);
+    // The names lie all over the table's block: each is asked for well
+    // ahead of its reading, or every reading would wait on memory.
+    const char* names = table.names.data();
+    for (NameKey* key = begin; key != end; ++key) {
+        if (end - key > NameFetchAhead)
+            __builtin_prefetch(names + key[NameFetchAhead].name + depth);
+        key->chunk = Chunk(names + key->name + depth);
+    }
     std::sort(begin, end, [](const NameKey& a, const NameKey& b) { return a.chunk < b.chunk; });
     for (NameKey* run = begin; run != end;) {
         NameKey* runEnd = run + 1;
@@ -44,6 +53,11 @@ void SortByChunks(const NameTable& table, NameKey* begin, NameKey* end, size_t d
 }
 
 }  // namespace
+
+void SortByHostName(const NameTable& table, NameKey* begin, NameKey* end)
+{
+    SortByChunks(table, begin, end, 0);
+}
 
 void SortByHostName(const NameTable& table, std::vector<NameKey>* keys)
 {

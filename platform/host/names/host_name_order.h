@@ -11,14 +11,17 @@
 namespace host_drive {
 
 // A host name's place in the sort by host name: eight of its bytes (the
-// sort's own), its slot, and the caller's own index of it.
+// sort's own), where it lies in the table's name block (its slot's
+// nameOffset, so that the sort reads the names without the slots), and
+// the caller's own index of it.
 struct NameKey {
     uint64_t chunk;
-    uint32_t slot;
+    uint32_t name;
     uint32_t item;
 };
 
-// Puts keys, their slots set, in byte order of their host names.
+// Puts keys, their names set, in byte order of their host names.
+void SortByHostName(const NameTable& table, NameKey* begin, NameKey* end);
 void SortByHostName(const NameTable& table, std::vector<NameKey>* keys);
 
 }  // namespace host_drive

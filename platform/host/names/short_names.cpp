@@ -95,9 +95,12 @@ struct Work {
     std::vector<uint8_t> state;
     std::vector<uint32_t> hashes;  // of each short name, looked up in turn
     KeptNames kept;
-    std::vector<uint32_t> aliased;  // the slots that need an alias
-    std::vector<AliasParts> parts;  // of each of those
-    std::vector<NameKey> keys;      // the sort by host name
+    std::vector<uint32_t> aliased;     // the slots that need an alias
+    std::vector<AliasParts> parts;     // of each of those
+    std::vector<uint32_t> order;       // the aliases in the order of their numbering, class by class
+    std::vector<uint32_t> classEnds;   // where each class ends in order
+    std::vector<AliasParts> ordered;   // the parts in that order
+    std::vector<NameKey> keys;         // the sort of each class by host name
     std::string dosName;
     std::vector<char> dosNames;      // the code-page forms of the names that are not ASCII
     std::vector<uint32_t> dosOffset;  // where each such name's form lies in dosNames
@@ -206,7 +209,7 @@ void AssignShortNames(NameTable* table)
     work.state.assign(count, NeedsAlias);
     table->everyValidNameKept = true;
     work.kept.buckets.assign(BucketCount(valid), HashBucket{0, 0});
-    work.kept.holdTilde = false;
+    work.kept.tildes.clear();
     work.hashes.resize(count);
     for (size_t i = 0; i < count; ++i)
         work.hashes[i] = HashText(table->slots[i].shortName);
@@ -225,8 +228,15 @@ void AssignShortNames(NameTable* table)
         }
         InsertIndex(&work.kept.buckets, hash, static_cast<uint32_t>(i));
         work.state[i] = Kept;
-        work.kept.holdTilde = work.kept.holdTilde || strchr(shortName, '~') != nullptr;
+        if (strchr(shortName, '~') != nullptr)
+            work.kept.tildes.push_back(static_cast<uint32_t>(i));
     }
+    // Of those, the ones kept to the end.
+    size_t tildes = 0;
+    for (uint32_t slot : work.kept.tildes)
+        if (work.state[slot] == Kept)
+            work.kept.tildes[tildes++] = slot;
+    work.kept.tildes.resize(tildes);
 
     // A kept name that clashes keeps its bucket with its short name
     // cleared: it matches nothing.
@@ -238,26 +248,38 @@ void AssignShortNames(NameTable* table)
         }
     }
 
-    // The names that need aliases are taken apart in the folder's order,
-    // numbered in byte order of their host names, and given their aliases
-    // in the folder's order again.
+    // The names that need aliases are taken apart and counted in the
+    // folder's order, then numbered class by class, each class in byte
+    // order of its host names, as if all of them were numbered in that
+    // order: only names whose aliases may draw on one counter are sorted
+    // among themselves, not the whole folder. Each class's parts are read
+    // from a stretch of their own.
     size_t aliases = work.aliased.size();
     BeginAliasNumbers();
     work.parts.resize(aliases);
-    work.keys.resize(aliases);
     for (uint32_t item = 0; item < aliases; ++item) {
-        uint32_t slot = work.aliased[item];
         AliasParts& parts = work.parts[item];
-        TakeAliasParts(dosOf(slot), &parts);
+        TakeAliasParts(dosOf(work.aliased[item]), &parts);
         CountAlias(&parts);
-        work.keys[item] = {0, slot, item};
     }
-    SortByHostName(*table, &work.keys);
-    for (const NameKey& key : work.keys)
-        NumberAlias(*table, work.kept, &work.parts[key.item]);
-    for (size_t item = 0; item < aliases; ++item)
-        if (work.parts[item].number != 0)
-            SpellNumberedAlias(table->slots[work.aliased[item]].shortName, work.parts[item]);
+    OrderAliasClasses(*table, work.kept, work.parts, &work.order, &work.classEnds);
+    work.ordered.resize(aliases);
+    work.keys.resize(aliases);
+    for (uint32_t at = 0; at < aliases; ++at) {
+        work.ordered[at] = work.parts[work.order[at]];
+        work.keys[at] = {0, table->slots[work.aliased[work.order[at]]].nameOffset, at};
+    }
+    uint32_t begin = 0;
+    for (uint32_t end : work.classEnds) {
+        if (end - begin > 1)
+            SortByHostName(*table, work.keys.data() + begin, work.keys.data() + end);
+        for (uint32_t at = begin; at < end; ++at)
+            NumberAlias(*table, work.kept, &work.ordered[work.keys[at].item]);
+        begin = end;
+    }
+    for (uint32_t at = 0; at < aliases; ++at)
+        if (work.ordered[at].number != 0)
+            SpellNumberedAlias(table->slots[work.aliased[work.order[at]]].shortName, work.ordered[at]);
     // The work areas of a large folder go back at once, not to be held
     // while the listing sorts and prints; a small one's serve the next.
     if (count > KeptWorkNames)
