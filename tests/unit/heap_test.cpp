@@ -223,6 +223,29 @@ TEST(Heap, ALargeBlockResizedKeepsItsContents)
     EXPECT_EQ(realloc(block, 0), nullptr);
 }
 
+TEST(Heap, ALargeBlockGrownAPageAtATimeMovesOnlyNowAndThen)
+{
+    // A table grown by an entry at a time, pages kept meanwhile: each move
+    // is a call of the system, so it grows by half at the least and does
+    // not shrink back at its next, slightly larger size.
+    void* kept = malloc(size_t{8} << 20);
+    Touch(kept, size_t{8} << 20);
+    free(kept);
+    size_t size = LeastLargeBlock;
+    auto* block = static_cast<unsigned char*>(malloc(size));
+    ASSERT_NE(block, nullptr);
+    int moves = 0;
+    for (; size < (size_t{4} << 20); size += PageBytes) {
+        auto* grown = static_cast<unsigned char*>(realloc(block, size));
+        ASSERT_NE(grown, nullptr);
+        moves += grown != block;
+        block = grown;
+        block[size - 1] = 1;
+    }
+    EXPECT_LT(moves, 16);
+    free(block);
+}
+
 TEST(Heap, OtherThreadsTakeTheLibrarysLargeBlocks)
 {
     uintptr_t place = 0;

@@ -49,6 +49,7 @@ struct PageRange {
 // before the program starts, like the small blocks' heap that asks for it.
 struct LargeBlocks {
     PageRange live[MostLiveBlocks];
+    size_t asked[MostLiveBlocks];  // of each live block, the largest size asked since it last shrank
     size_t liveCount;
     PageRange kept[MostKeptRanges];
     size_t keptCount;
@@ -225,6 +226,7 @@ void* TakeLargeBlock(size_t size)
         MoveKeptOnto(fresh, bytes);
         range = {fresh, bytes};
     }
+    blocks.asked[blocks.liveCount] = bytes;
     blocks.live[blocks.liveCount++] = range;
     return range.start;
 }
@@ -234,6 +236,7 @@ void GiveBackLargeBlock(void* block)
     size_t index = static_cast<size_t>(FindLive(block));
     PageRange range = blocks.live[index];
     blocks.live[index] = blocks.live[--blocks.liveCount];
+    blocks.asked[index] = blocks.asked[blocks.liveCount];
     Keep(range);
 }
 
@@ -247,12 +250,27 @@ void* ResizeLargeBlock(void* block, size_t size)
     size_t bytes;
     if (!WholePages(size, &bytes))
         return nullptr;
-    PageRange& held = blocks.live[FindLive(block)];
+    size_t index = static_cast<size_t>(FindLive(block));
+    PageRange& held = blocks.live[index];
+    // A block resized a little at a time (a table grown by an entry, then
+    // shrunk to what it holds) moves only now and then: it grows by half
+    // at the least, and shrinks only below the largest size asked of it
+    // since it last shrank, not to give back what it grew by beyond that
+    // at its next, slightly larger size. Kept pages fill all it grew by:
+    // they are the program's already, and fresh pages touched past what
+    // was asked while kept ones lay idle would add to its peak.
     if (bytes <= held.bytes) {
-        Keep({held.start + bytes, held.bytes - bytes});
-        held.bytes = bytes;
+        if (bytes < blocks.asked[index]) {
+            Keep({held.start + bytes, held.bytes - bytes});
+            held.bytes = bytes;
+        }
+        blocks.asked[index] = bytes;
         return block;
     }
+    blocks.asked[index] = bytes;
+    size_t half = held.bytes / 2 / PageBytes() * PageBytes();
+    if (bytes - held.bytes < half && held.bytes + half > held.bytes)
+        bytes = held.bytes + half;
     // Without kept pages the system grows the block as one, where it lies
     // in one of its mappings; else it grows onto fresh address space, its
     // pages moved over the start and kept ones after them. What the system
