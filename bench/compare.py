@@ -24,6 +24,15 @@ also gives the processor time it took (user and system, of all its
 threads); the medians of both are kept. A run that fails (a listing that
 ends with a fatal error) is reported as failed and not run again.
 
+A 20,000-name case lists flat20k as the shell hands over its `*`
+(sh -c 'dirlist -1 *', the shell's expansion counted), beside -1 of the
+folder itself.
+
+With --cold, -R and -lR of the tree and of /usr are also timed with the
+kernel's caches dropped before every run (as root only: otherwise the
+report says that they were not run), beside the floors, the threads off
+and the compared build, in a few rounds of their own.
+
 Peak memory comes from /usr/bin/time, a few runs of each command to a file,
 the median kept: a child spawned from this process counts, as its own peak,
 the pages it shared with this process before it started the program. The
@@ -53,6 +62,16 @@ TREE_NAME_FORMATS = ["-R", "-CR"]
 TREE_STATUS_FORMATS = ["-lR", "-sR", "-tR"]
 PIPED = {"-1", "-l", "-R", "-lR"}
 
+SHELL_FIXTURE = "flat20k"
+SHELL_LABEL = "sh -c 'dirlist -1 *'"
+
+# The cold trees: the benchmark's and the system's /usr, each listed from
+# its folder (a fixture's name, or an absolute path); the rounds of each (a
+# run of /usr reads some 200,000 entries from the device).
+COLD_PLACES = ["tree", "/usr"]
+COLD_ROUNDS = 3
+DROP_CACHES = "/proc/sys/vm/drop_caches"
+
 ARGUMENT_FIXTURE = "flat20k"
 ARGUMENT_COUNT = 5000
 ARGUMENT_SEED = 5000
@@ -70,6 +89,19 @@ GOAL_ARGUMENTS_RATIO = 1.5   # 5,000 names against -1 of their whole folder
 GOAL_BYTES_PER_ENTRY = 200   # above the baseline, every listing of 100,000 files
 GOAL_GROWTH = 11.5           # 1,000,000 files over 100,000
 GOAL_THREADS_CPU_RATIO = 1.2  # processor time of a status listing against its threads off
+
+# The goals of processor time: each listing's against its floor's, in the
+# same rounds.
+CPU_GOAL_NAMES = 2.3          # -1 at 100,000 and 1,000,000 files, against the names floor
+CPU_GOAL_COLUMNS = 2.5        # -C, -x at 100,000 and 1,000,000 files
+CPU_GOAL_TREE_NAMES = 2.0     # -R on the tree
+CPU_GOAL_TREE_STATUS = 1.6    # -lR on the tree, against the status floor
+CPU_GOAL_SHELL = 1.5          # the shell's 20,000 names against -1 of their folder
+CPU_GOAL_GROWTH = 1.1         # -1's growth from 100,000 to 1,000,000 against the names floor's
+COLD_GOAL_NAMES = 0.7         # cold -R, wall time against the names floor's
+COLD_GOAL_STATUS = 0.5        # cold -lR, wall time against the status floor's
+COLD_GOAL_THREADS_CPU = 1.2   # cold -R and -lR, processor time against the threads off
+GOAL_FLAT_BYTES_PER_ENTRY = 163  # every listing of flat100k and flat1m
 
 # The kinds of run besides the lister as built: its threads off, and the
 # build it is compared with.
@@ -95,6 +127,7 @@ class Command:
         self.failure = None
         self.memory = None
         self.baseline = None
+        self.env = None           # its environment, when not this process's
 
     @property
     def key(self):
@@ -160,13 +193,85 @@ def argument_commands(root, dirlist, compared=None):
     return listed
 
 
+def shell_commands(dirlist, compared=None):
+    """-1 of SHELL_FIXTURE, and the same folder's names as the shell expands
+    its `*` for the lister; with the compared build too."""
+    listed = []
+    for program, variant in ((dirlist, None), (compared, COMPARED)):
+        if program is None:
+            continue
+        listed.append(Command("shell", "dirlist -1", [program, "-1"], "file", variant=variant))
+        listed.append(Command("shell", SHELL_LABEL, ["/bin/sh", "-c", 'exec "$0" -1 *', program], "file",
+                              variant=variant))
+    return listed
+
+
+def cold_commands(dirlist, floor, one_thread=None, compared=None):
+    """-R and -lR of each cold place, the floors beside them, the threads
+    off and the compared build."""
+    listed = []
+    for place in COLD_PLACES:
+        place = cold_fixture(place)
+        for kind, flags in ((NAMES_FLOOR, ["-n"]), (STATUS_FLOOR, [])):
+            listed.append(Command(place, kind, [floor] + flags + ["-R", "."], "file", floor_kind=kind,
+                                  listing=False))
+        for option, kind in (("-R", NAMES_FLOOR), ("-lR", STATUS_FLOOR)):
+            label = f"dirlist {option}"
+            listed.append(Command(place, label, [dirlist, option], "file", floor_kind=kind))
+            if one_thread:
+                listed.append(Command(place, label, [one_thread, option], "file", floor_kind=kind,
+                                      variant=THREADS_OFF))
+            if compared:
+                listed.append(Command(place, label, [compared, option], "file", floor_kind=kind,
+                                      variant=COMPARED))
+    return listed
+
+
+def cold_fixture(place):
+    """The name a cold place's commands go by, apart from the warm tree's."""
+    return f"cold {place}"
+
+
+def may_drop_caches():
+    return os.geteuid() == 0 and os.access(DROP_CACHES, os.W_OK)
+
+
+def drop_caches():
+    os.sync()
+    with open(DROP_CACHES, "w") as control:
+        control.write("3\n")
+
+
+def time_cold(commands, rounds):
+    """Times the cold commands, taking turns in a new order every round,
+    the caches dropped before every run."""
+    order = random.Random(9)
+    active = list(commands)
+    for _ in range(rounds):
+        turns = list(active)
+        order.shuffle(turns)
+        for command in turns:
+            drop_caches()
+            measured = run_once(command)
+            if measured is None:
+                active.remove(command)
+                continue
+            command.times.append(measured[0])
+            command.cpu_times.append(measured[1])
+
+
+def fixture_folder(fixture):
+    """The fixture folder a group of commands lists."""
+    return {"arguments": ARGUMENT_FIXTURE, "shell": SHELL_FIXTURE}.get(fixture, fixture)
+
+
 def spawn(command, stdout):
     """Starts a command in its folder with its standard output the given
     descriptor and its standard error a file; the process id."""
     errors = os.open(command.errors, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
     try:
         os.chdir(command.cwd)
-        return os.posix_spawn(command.argv[0], command.argv, os.environ,
+        return os.posix_spawn(command.argv[0], command.argv, command.env or os.environ,
                               file_actions=[(os.POSIX_SPAWN_DUP2, stdout, 1),
                                             (os.POSIX_SPAWN_DUP2, errors, 2)])
     finally:
@@ -312,6 +417,12 @@ class Report:
             return None
         return command.median() / floor.median()
 
+    def cpu_ratio(self, command, kind):
+        floor = self.floor(command.fixture, command.output, kind)
+        if command.median_cpu() is None or floor is None or floor.median_cpu() is None:
+            return None
+        return command.median_cpu() / floor.median_cpu()
+
     def text(self):
         return "\n".join(self.lines) + "\n"
 
@@ -386,6 +497,182 @@ def arguments_table(report):
             report.add(f"| `{command.shown}` | {len(command.times)} | {milliseconds(command.median())} "
                        f"| {milliseconds(command.median_cpu())} | {value} |")
     report.add()
+
+
+def shell_table(report):
+    report.add(f"The {report.entries[SHELL_FIXTURE]:,} names of {SHELL_FIXTURE} as the shell expands `*`, "
+               "in its folder:")
+    report.add()
+    report.add("| command | runs | median ms | CPU ms | × `-1` of the folder | CPU × `-1`'s |")
+    report.add("|---|---:|---:|---:|---:|---:|")
+    for variant in (None, COMPARED):
+        pair = [command for command in report.commands if command.fixture == "shell" and command.variant == variant]
+        if not pair:
+            continue
+        whole = pair[0]
+        for command in pair:
+            if command.failure is not None:
+                report.add(f"| `{command.shown}` | | {report.failed(command)} | | | |")
+                continue
+            wall = cpu = ""
+            if whole.failure is None:
+                wall = f"{command.median() / whole.median():.2f}"
+                cpu = f"{command.median_cpu() / whole.median_cpu():.2f}"
+            report.add(f"| `{command.shown}` | {len(command.times)} | {milliseconds(command.median())} "
+                       f"| {milliseconds(command.median_cpu())} | {wall} | {cpu} |")
+    report.add()
+
+
+def cold_table(report, cold):
+    report.add("Cold trees, the caches dropped before every run:")
+    report.add()
+    if cold is not None:
+        report.add(cold)
+        report.add()
+        return
+    for place in COLD_PLACES:
+        listed = [command for command in report.commands if command.fixture == cold_fixture(place)]
+        report.add(f"{place}:")
+        report.add()
+        report.add("| command | runs | median ms | CPU ms | × its floor | CPU × its floor's |")
+        report.add("|---|---:|---:|---:|---:|---:|")
+        for command in listed:
+            if command.failure is not None:
+                report.add(f"| `{command.shown}` | | {report.failed(command)} | | | |")
+                continue
+            kind = command.floor_kind
+            wall = report.ratio(command, kind) if command.listing else None
+            cpu = report.cpu_ratio(command, kind) if command.listing else None
+            report.add(f"| `{command.shown}` | {len(command.times)} | {milliseconds(command.median())} "
+                       f"| {milliseconds(command.median_cpu())} | {'' if wall is None else f'{wall:.2f}'} "
+                       f"| {'' if cpu is None else f'{cpu:.2f}'} |")
+        report.add()
+
+
+def cpu_goal_table(report, cold):
+    """The goals of processor time, and of the cold trees' wall time."""
+    rows = []
+
+    def measured(goal, cases, shown="{:.2f}"):
+        """cases: (name, value or the text of its failure, limit)."""
+        texts = []
+        met = True
+        for name, value, limit in cases:
+            if isinstance(value, str):
+                met = False
+                texts.append(f"{name} {value}")
+            else:
+                met = met and value <= limit
+                texts.append(f"{name} {shown.format(value)}")
+        rows.append((goal, texts, met and bool(cases)))
+
+    def cpu_cases(fixture, options, kind, limit):
+        cases = []
+        for option in options:
+            for output in ("file", "pipe"):
+                command = report.by_key.get((fixture, f"dirlist {option}", output, None))
+                if command is None:
+                    continue
+                value = None if command.failure is not None else report.cpu_ratio(command, kind)
+                cases.append((f"{fixture} `{option}` {output}",
+                              report.failed(command) if value is None else value, limit))
+        return cases
+
+    measured(f"`-1` at 1,000,000 files at most {CPU_GOAL_NAMES} × the names floor's CPU",
+             cpu_cases("flat1m", ["-1"], NAMES_FLOOR, CPU_GOAL_NAMES))
+    measured(f"`-1` at 100,000 files at most {CPU_GOAL_NAMES} × the names floor's CPU",
+             cpu_cases("flat100k", ["-1"], NAMES_FLOOR, CPU_GOAL_NAMES))
+    measured(f"`-C`, `-x` at 100,000 and 1,000,000 files at most {CPU_GOAL_COLUMNS} × the names floor's CPU",
+             cpu_cases("flat100k", ["-C", "-Cx"], NAMES_FLOOR, CPU_GOAL_COLUMNS)
+             + cpu_cases("flat1m", ["-C", "-Cx"], NAMES_FLOOR, CPU_GOAL_COLUMNS))
+    measured(f"`-R` on the tree at most {CPU_GOAL_TREE_NAMES} × the names floor's CPU",
+             cpu_cases("tree", ["-R"], NAMES_FLOOR, CPU_GOAL_TREE_NAMES))
+    measured(f"`-lR` on the tree at most {CPU_GOAL_TREE_STATUS} × the status floor's CPU",
+             cpu_cases("tree", ["-lR"], STATUS_FLOOR, CPU_GOAL_TREE_STATUS))
+
+    whole = report.by_key.get(("shell", "dirlist -1", "file", None))
+    given = report.by_key.get(("shell", SHELL_LABEL, "file", None))
+    if whole is not None and given is not None:
+        failed = whole if whole.failure is not None else given if given.failure is not None else None
+        value = report.failed(failed) if failed is not None else given.median_cpu() / whole.median_cpu()
+        measured(f"the shell's {report.entries[SHELL_FIXTURE]:,} names at most {CPU_GOAL_SHELL} × the CPU of "
+                 "`-1` of their folder", [(f"`{SHELL_LABEL}`", value, CPU_GOAL_SHELL)])
+
+    cases = []
+    for output in ("file", "pipe"):
+        large = report.by_key.get(("flat1m", "dirlist -1", output, None))
+        small = report.by_key.get(("flat100k", "dirlist -1", output, None))
+        floor_large = report.floor("flat1m", output, NAMES_FLOOR)
+        floor_small = report.floor("flat100k", output, NAMES_FLOOR)
+        if None in (large, small, floor_large, floor_small):
+            continue
+        failed = next((one for one in (large, small) if one.failure is not None), None)
+        if failed is not None:
+            cases.append((f"`-1` {output}", report.failed(failed), CPU_GOAL_GROWTH))
+            continue
+        growth = large.median_cpu() / small.median_cpu()
+        floor_growth = floor_large.median_cpu() / floor_small.median_cpu()
+        cases.append((f"`-1` {output} {growth:.2f} against the floor's {floor_growth:.2f}:",
+                      growth / floor_growth, CPU_GOAL_GROWTH))
+    measured(f"growth of `-1`'s CPU from 100,000 to 1,000,000 files at most {CPU_GOAL_GROWTH} × the names "
+             "floor's", cases)
+
+    cases = []
+    for fixture in ("flat100k", "flat1m"):
+        for command in report.commands:
+            if (command.fixture != fixture or not command.listing or command.output != "file"
+                    or command.variant is not None):
+                continue
+            name = f"{fixture} `{command.label[len('dirlist '):]}`"
+            if command.failure is not None or command.memory is None or command.baseline is None:
+                cases.append((name, report.failed(command) if command.failure is not None else "not measured",
+                              GOAL_FLAT_BYTES_PER_ENTRY))
+                continue
+            cases.append((name, per_entry(command, report.entries[fixture]), GOAL_FLAT_BYTES_PER_ENTRY))
+    measured(f"peak memory at most {GOAL_FLAT_BYTES_PER_ENTRY} bytes per entry above the baseline, every "
+             "listing of flat100k and flat1m", cases, "{:,.0f}")
+
+    cold_goals = [
+        (f"cold `-R` at most {COLD_GOAL_NAMES} × the names floor's wall time", "-R", NAMES_FLOOR, COLD_GOAL_NAMES),
+        (f"cold `-lR` at most {COLD_GOAL_STATUS} × the status floor's wall time", "-lR", STATUS_FLOOR,
+         COLD_GOAL_STATUS),
+    ]
+    for goal, option, kind, limit in cold_goals:
+        if cold is not None:
+            rows.append((goal, ["not measured: " + cold], False))
+            continue
+        cases = []
+        for place in COLD_PLACES:
+            command = report.by_key.get((cold_fixture(place), f"dirlist {option}", "file", None))
+            value = None if command.failure is not None else report.ratio(command, kind)
+            cases.append((place, report.failed(command) if value is None else value, limit))
+        measured(goal, cases)
+    if cold is not None:
+        rows.append((f"cold `-R` and `-lR` at most {COLD_GOAL_THREADS_CPU} × the CPU of the same listing with "
+                     "the threads off", ["not measured: " + cold], False))
+    else:
+        cases = []
+        for place in COLD_PLACES:
+            for option in ("-R", "-lR"):
+                command = report.by_key.get((cold_fixture(place), f"dirlist {option}", "file", None))
+                off = report.by_key.get((cold_fixture(place), f"dirlist {option}", "file", THREADS_OFF))
+                if off is None:
+                    continue
+                failed = command if command.failure is not None else off if off.failure is not None else None
+                value = report.failed(failed) if failed is not None else command.median_cpu() / off.median_cpu()
+                cases.append((f"{place} `{option}`", value, COLD_GOAL_THREADS_CPU))
+        measured(f"cold `-R` and `-lR` at most {COLD_GOAL_THREADS_CPU} × the CPU of the same listing with the "
+                 "threads off", cases)
+
+    report.add("The goals of processor time (each listing's CPU, user + system, against its floor's in the same "
+               "rounds) and of the cold trees:")
+    report.add()
+    report.add("| goal | measured | met |")
+    report.add("|---|---|---|")
+    for goal, texts, met in rows:
+        report.add(f"| {goal} | {', '.join(texts)} | {'yes' if met else '**no**'} |")
+    report.add()
+    return all(met for _, _, met in rows)
 
 
 def goal_table(report):
@@ -536,6 +823,7 @@ def main():
     parser.add_argument("--compare", help="another build of the lister, timed beside every listing")
     parser.add_argument("--micro", help="the microbenchmarks, run after the table")
     parser.add_argument("--readme", help="the README whose performance block the report replaces")
+    parser.add_argument("--cold", action="store_true", help="time -R and -lR of cold trees too (as root)")
     arguments = parser.parse_args()
     root = os.path.abspath(arguments.fixtures)
     work = os.path.abspath(arguments.work)
@@ -557,6 +845,7 @@ def main():
     groups = [
         ("flat20k", fixture_commands("flat20k", dirlist, floor, one_thread, compared)),
         ("arguments", argument_commands(root, dirlist, compared)),
+        ("shell", shell_commands(dirlist, compared)),
         ("flat100k and flat1m", fixture_commands("flat100k", dirlist, floor, one_thread, compared)
          + fixture_commands("flat1m", dirlist, floor, one_thread, compared)),
         ("tree", fixture_commands("tree", dirlist, floor, one_thread, compared)),
@@ -566,8 +855,7 @@ def main():
     os.makedirs(outputs, exist_ok=True)
     for name, group in groups:
         for command in group:
-            fixture = ARGUMENT_FIXTURE if command.fixture == "arguments" else command.fixture
-            command.cwd = os.path.join(root, fixture)
+            command.cwd = os.path.join(root, fixture_folder(command.fixture))
             command.errors = os.path.join(work, "errors.txt")
             command.saved = os.path.join(outputs, f"{len(commands)}.txt")
             commands.append(command)
@@ -580,15 +868,14 @@ def main():
     for command in commands:
         if command.failure is not None or command.output != "file":
             continue
-        fixture = ARGUMENT_FIXTURE if command.fixture == "arguments" else command.fixture
-        expected = command.expected if command.expected is not None else entries[fixture]
+        expected = command.expected if command.expected is not None else entries[fixture_folder(command.fixture)]
         words = listed_words(command)
         if words < expected:
             command.failure = f"only {words:,} words of output"
     started = time.perf_counter()
     empty = os.path.join(root, "empty")
     for command in commands:
-        if (command.failure is not None or command.output != "file" or command.fixture == "arguments"
+        if (command.failure is not None or command.output != "file" or command.fixture in ("arguments", "shell")
                 or command.variant == THREADS_OFF):
             continue
         runs = 1 if command.median() > 1.0 else MEMORY_RUNS
@@ -596,13 +883,43 @@ def main():
         command.baseline = peak_memory(command.argv, empty, work)
     print(f"  memory: measured in {time.perf_counter() - started:.0f} s", file=sys.stderr)
 
+    # The cold trees last, as they empty the caches the others were timed
+    # in. /usr is listed as the host's own folder: drive C: is the host's
+    # root when no setting maps it.
+    cold = None
+    if not arguments.cold:
+        cold = "run without --cold"
+    elif not may_drop_caches():
+        cold = f"the caches can be dropped only by root ({DROP_CACHES})"
+    else:
+        group = cold_commands(dirlist, floor, one_thread, compared)
+        plain = {name: value for name, value in os.environ.items() if name != "DIRLIST_DRIVE_C"}
+        for command in group:
+            place = command.fixture[len(cold_fixture("")):]
+            if place.startswith("/"):
+                command.cwd = place
+                command.env = plain
+            else:
+                command.cwd = os.path.join(root, place)
+            command.errors = os.path.join(work, "errors.txt")
+            command.saved = os.path.join(outputs, f"{len(commands)}.txt")
+            commands.append(command)
+        started = time.perf_counter()
+        time_cold(group, COLD_ROUNDS)
+        print(f"  cold trees: timed in {time.perf_counter() - started:.0f} s", file=sys.stderr)
+    if cold is not None:
+        print(f"  cold trees: not timed: {cold}", file=sys.stderr)
+
     report = Report(commands, entries)
     report.add(machine_line(root))
     report.add()
     fixture_tables(report)
     growth_table(report)
     arguments_table(report)
+    shell_table(report)
+    cold_table(report, cold)
     met = goal_table(report)
+    met = cpu_goal_table(report, cold) and met
     failure_notes(report)
     if micro:
         micro_table(report, micro, work)
