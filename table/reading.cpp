@@ -117,7 +117,9 @@ FileTable* ListPattern(const char* pattern, uint16_t attributeMask, FileTable* a
     FileTable* table = ReadDirectory(pattern, attributeMask);
     if (table == nullptr)
         return nullptr;
-    if (IsPlainName(pattern) && table->count == 1 && (EntryAttribute(TableEntry(table, 0)) & AttributeDirectory)) {
+    // Only a lone directory needs the pattern taken apart again, to tell a
+    // plain name from a wildcard that matched one directory.
+    if (table->count == 1 && (EntryAttribute(TableEntry(table, 0)) & AttributeDirectory) && IsPlainName(pattern)) {
         table = ExpandDirectory(attributeMask, table);
         if (table == nullptr)
             return nullptr;
