@@ -1318,6 +1318,40 @@ TEST(ConvertingStream, WithoutRoomItWritesWhatItHoldsThenEndsTheProgram)
 
 // ---- The short-name cache -------------------------------------------------
 
+TEST_F(HostDrive, NamesTypedInOneFolderWalkItsPathOnce)
+{
+    // A shell's expansion of '*': every name of a folder typed in turn.
+    Folder("many");
+    Folder("other");
+    File("other/elsewhere.txt");
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; ++i) {
+        names.push_back("file" + std::to_string(i) + ".txt");
+        File("many/" + names.back());
+    }
+    Start({{'C', ""}});
+    // The first name reads the folder, which the second walks to anew.
+    ASSERT_EQ(List("C:\\MANY\\FILE0.TXT").size(), 1u);
+    ASSERT_EQ(List("C:\\MANY\\FILE1.TXT").size(), 1u);
+    size_t walks = host_drive::PathWalksBegun();
+    for (const std::string& name : names) {
+        std::vector<Found> found = List(("C:\\MANY\\" + name).c_str());
+        ASSERT_EQ(found.size(), 1u) << name;
+        std::string shortName = name;
+        for (char& c : shortName)
+            c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+        EXPECT_EQ(found[0].name, shortName);
+    }
+    EXPECT_EQ(host_drive::PathWalksBegun(), walks);
+    // Another folder searched between two names of the first: each is
+    // walked to again, and found where it is.
+    ASSERT_EQ(List("C:\\OTHER\\ELSEWH~1.TXT").size(), 1u);
+    EXPECT_EQ(List("C:\\MANY\\FILE1.TXT").size(), 1u);
+    EXPECT_EQ(List("C:\\OTHER\\FILE1.TXT").size(), 0u);
+    EXPECT_EQ(List("C:\\MANY\\ELSEWH~1.TXT").size(), 0u);
+    EXPECT_EQ(host_drive::PathWalksBegun(), walks + 4);
+}
+
 TEST_F(HostDrive, TheCacheKeepsThePathWalkedAndStaysBounded)
 {
     // A folder on the path far larger than the cache's bound on names,

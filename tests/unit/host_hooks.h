@@ -17,6 +17,9 @@ size_t CachedTableCount();
 size_t CachedNameCount();
 size_t NameTableReads();
 
+// How many path walks over the cache have begun since it was cleared.
+size_t PathWalksBegun();
+
 // Keeps the threads of the reading ahead from taking folders from their
 // queue while held, so that a folder can be taken back still queued.
 void HoldReadingAhead(bool held);

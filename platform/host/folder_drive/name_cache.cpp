@@ -28,9 +28,14 @@ struct NameCache {
     uint64_t clock = 0;
     size_t names = 0;
     size_t reads = 0;                       // of folders a walk found uncached
+    size_t walks = 0;                       // path walks begun
     std::vector<CachedFolder*> candidates;  // work area of the trimming
 };
 NameCache cache;
+
+// Counts every change of the cache's tables and every path walk begun,
+// from the run's start (a cleared cache counts on).
+uint64_t changes = 0;
 
 // The folder searched last. folder, when set, is in the cache, and
 // descriptor is open on it. ahead holds what the reading ahead gave of it:
@@ -140,6 +145,7 @@ void TrimCache()
         cache.names -= folder->table.slots.size();
         --tables;
         cache.folders.erase(folder->hostPath);
+        ++changes;
     }
     cache.candidates.clear();
 }
@@ -168,6 +174,7 @@ void Forget(CachedFolder* folder)
     auto held = cache.folders.find(folder->hostPath);
     std::unique_ptr<CachedFolder> forgotten = std::move(held->second);
     cache.folders.erase(held);
+    ++changes;
     GiveBack(std::move(forgotten));
 }
 
@@ -190,6 +197,8 @@ void LeaveSearchedFolder()
 
 void BeginPathWalk()
 {
+    ++changes;
+    ++cache.walks;
     for (CachedFolder* folder : cache.pinned)
         folder->pinned = false;
     cache.pinned.clear();
@@ -223,6 +232,7 @@ CachedFolder* WalkInto(const std::string& hostPath)
         return nullptr;
     }
     ++cache.reads;
+    ++changes;
     auto folder = std::make_unique<CachedFolder>();
     BeginFolder(folder.get(), hostPath);
     folder->status = status;
@@ -255,6 +265,7 @@ CachedFolder* OpenSearchedFolder(const std::string& hostPath)
     if (searched.folder != nullptr && searched.folder->listed && searched.folder->hostPath == hostPath)
         return searched.folder;
     LeaveSearchedFolder();
+    ++changes;
     auto found = cache.folders.find(hostPath);
     CachedFolder* folder = found != cache.folders.end() ? found->second.get() : nullptr;
     struct stat status;
@@ -293,6 +304,7 @@ bool ListSearchedFolder()
     if (searched.spent)
         return false;
     searched.spent = true;
+    ++changes;
     cache.names -= folder->table.slots.size();
     NamesRead read;
     bool listed = true;
@@ -343,6 +355,17 @@ void ClearNameTables()
     CloseSearched();
     DropReadAhead();
     cache = NameCache();
+    ++changes;
+}
+
+uint64_t NameCacheChanges()
+{
+    return changes;
+}
+
+size_t PathWalksBegun()
+{
+    return cache.walks;
 }
 
 size_t NameTableReads()

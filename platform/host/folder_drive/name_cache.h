@@ -84,6 +84,11 @@ void EndFolderSearch(bool forOneName);
 // Forgets every cached table.
 void ClearNameTables();
 
+// A count that moves on whenever a table enters the cache, leaves it or
+// is read again, and whenever a path walk begins: while it stays, the
+// tables of the path walked last are as that walk found them, and pinned.
+uint64_t NameCacheChanges();
+
 }  // namespace host_drive
 
 #endif

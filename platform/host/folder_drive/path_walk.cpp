@@ -11,6 +11,25 @@
 
 namespace host_drive {
 
+namespace {
+
+// The folder resolved last, and the cache's count of changes when it was:
+// many paths typed in one folder (a shell's expansion of '*') resolve the
+// same folder again and again, and while nothing in the cache has changed
+// since, the walk would find what it found then.
+struct LastResolved {
+    bool valid = false;
+    uint64_t changes = 0;
+    std::string root;
+    std::string dosFolder;
+    std::string hostPath;
+    bool isRoot = false;
+    bool throughLink = false;
+};
+LastResolved last;
+
+}  // namespace
+
 void AppendHostName(std::string* hostPath, const char* name)
 {
     if (hostPath->empty() || hostPath->back() != '/')
@@ -21,6 +40,13 @@ void AppendHostName(std::string* hostPath, const char* name)
 bool ResolveFolder(const std::string& root, const char* dosFolder, std::string* hostPath, bool* isRoot,
                    bool* throughLink)
 {
+    if (last.valid && last.changes == NameCacheChanges() && last.root == root && last.dosFolder == dosFolder) {
+        *hostPath = last.hostPath;
+        *isRoot = last.isRoot;
+        *throughLink = last.throughLink;
+        return true;
+    }
+    last.valid = false;
     *hostPath = root;
     *isRoot = true;
     *throughLink = false;
@@ -57,6 +83,15 @@ bool ResolveFolder(const std::string& root, const char* dosFolder, std::string* 
         *throughLink = *throughLink || folder->table.slots[static_cast<size_t>(slot)].mayBeLink;
     }
     EndPathWalk();
+    if (found) {
+        last.valid = true;
+        last.changes = NameCacheChanges();
+        last.root = root;
+        last.dosFolder = dosFolder;
+        last.hostPath = *hostPath;
+        last.isRoot = *isRoot;
+        last.throughLink = *throughLink;
+    }
     return found;
 }
 
