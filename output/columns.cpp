@@ -46,10 +46,15 @@ static void PrintLine()
     printf("%s\n", TrimTrailingBlanks(LineBuffer));
 }
 
-// The entry at a place of the columns.
+// The entry at a place of the columns, its name and those of the entries
+// after it in the table asked for ahead, as the other listings do: down
+// the columns or across them, the entries of each column's run come in
+// the table's order.
 static Handle<const FileEntry> ShownEntry(const FileTable* table, const EntryCount* shown, EntryCount place)
 {
-    return TableEntry(table, shown != nullptr ? shown[place] : place);
+    EntryCount index = shown != nullptr ? shown[place] : place;
+    FetchNameAhead(table, index);
+    return TableEntry(table, index);
 }
 
 void LayOutColumns(const FileTable* table, const EntryCount* shown, EntryCount count, const ListOptions* options)
