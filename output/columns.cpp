@@ -32,18 +32,20 @@ void PrintMultiColumn(const FileTable* table, const ListOptions* options)
     myFree(shown);
 }
 
-// Appends an entry's cell to the line at the write position; the new
-// write position.
+// Appends an entry's cell to the line at the write position, as much of
+// it as the line holds; the new write position.
 static size_t AddCell(size_t at, Handle<const FileEntry> entry, uint16_t width, const ListOptions* options)
 {
-    int written = snprintf(LineBuffer + at, LineBufferSize - at, "%s", FormatEntryName(entry, width, options));
-    size_t end = at + static_cast<size_t>(written);
-    return end < LineBufferSize ? end : LineBufferSize - 1;
+    for (const char* text = FormatEntryName(entry, width, options); *text != 0 && at < LineBufferSize - 1; ++text)
+        LineBuffer[at++] = *text;
+    LineBuffer[at] = 0;
+    return at;
 }
 
 static void PrintLine()
 {
-    printf("%s\n", TrimTrailingBlanks(LineBuffer));
+    fputs(TrimTrailingBlanks(LineBuffer), stdout);
+    fputs("\n", stdout);
 }
 
 // The entry at a place of the columns, its name and those of the entries
