@@ -8,8 +8,9 @@
 //
 // Entries are read with readdir (getdents underneath), one line each to
 // standard output, serially. With -R every folder below FOLDER is listed
-// after it; the names floor knows a folder by the type the folder read
-// gives, and asks the status only of an entry whose type it does not give.
+// after it, but none through a link; the names floor knows a folder by the
+// type the folder read gives, and asks the status only of an entry whose
+// type it does not give.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -28,8 +29,12 @@ static bool IsDots(const char* name)
 }
 
 // Whether an entry is a folder to descend into, from what was learnt of it.
+// A link is never descended into, even to a folder: links that lead back
+// up (a system's /usr holds some) would have the tree go round for ever.
 static bool IsFolder(int folder, const dirent* entry, const struct stat* status)
 {
+    if (entry->d_type == DT_LNK)
+        return false;
     if (status != nullptr)
         return S_ISDIR(status->st_mode);
     if (entry->d_type != DT_UNKNOWN)
