@@ -716,7 +716,8 @@ def goal_table(report):
 
     cases = []
     met = True
-    threads_off = [command for command in report.commands if command.variant == THREADS_OFF]
+    threads_off = [command for command in report.commands
+                   if command.variant == THREADS_OFF and not command.fixture.startswith(cold_fixture(""))]
     for off in threads_off:
         command = report.by_key[(off.fixture, off.label, off.output, None)]
         name = f"{off.fixture} `{off.label[len('dirlist '):]}`"
