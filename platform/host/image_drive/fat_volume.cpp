@@ -6,11 +6,10 @@
 #include "platform/host/image_drive/fat_volume.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <vector>
 
+#include "platform/host/image_drive/image_file.h"
 #include "platform/host/image_drive/partitions.h"
 
 namespace host_drive {
@@ -60,22 +59,6 @@ enum : uint16_t { MirroringOff = 0x0080, ActiveFatMask = 0x000F };
 bool IsPowerOfTwo(uint32_t value)
 {
     return value != 0 && (value & (value - 1)) == 0;
-}
-
-// Reads what the image holds of length bytes at offset; how many.
-size_t ReadImage(int descriptor, uint64_t offset, void* buffer, size_t length)
-{
-    size_t done = 0;
-    while (done < length) {
-        ssize_t got = pread(descriptor, static_cast<uint8_t*>(buffer) + done, length - done,
-                            static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        done += static_cast<size_t>(got);
-    }
-    return done;
 }
 
 // The volume a boot sector describes, when its parameter block is valid.
@@ -136,7 +119,7 @@ bool ReadParameterBlock(const uint8_t* boot, FatVolume* volume)
 bool ReadVolumeAt(int descriptor, uint64_t imageSize, uint64_t offset, FatVolume* volume)
 {
     uint8_t boot[BootSectorSize];
-    if (offset >= imageSize || ReadImage(descriptor, offset, boot, sizeof boot) != sizeof boot
+    if (offset >= imageSize || ReadImageFile(descriptor, offset, boot, sizeof boot) != sizeof boot
         || !ReadParameterBlock(boot, volume))
         return false;
     volume->descriptor = descriptor;
@@ -205,7 +188,7 @@ size_t ReadVolume(const FatVolume& volume, uint64_t offset, void* buffer, size_t
         return 0;
     if (length > volume.readable - offset)
         length = static_cast<size_t>(volume.readable - offset);
-    return ReadImage(volume.descriptor, volume.start + offset, buffer, length);
+    return ReadImageFile(volume.descriptor, volume.start + offset, buffer, length);
 }
 
 }  // namespace host_drive

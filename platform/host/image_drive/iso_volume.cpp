@@ -2,10 +2,10 @@
 #include "platform/host/image_drive/iso_volume.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
+
+#include "platform/host/image_drive/image_file.h"
 
 namespace host_drive {
 
@@ -41,21 +41,6 @@ enum : uint8_t { Mode1 = 1, Mode2 = 2 };
 
 // Label: the eight characters of a name, then a dot and three more.
 enum : size_t { LabelBase = 8, LabelExtension = 3 };
-
-size_t ReadFile(int descriptor, uint64_t offset, void* buffer, size_t length)
-{
-    size_t done = 0;
-    while (done < length) {
-        ssize_t got = pread(descriptor, static_cast<uint8_t*>(buffer) + done, length - done,
-                            static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        done += static_cast<size_t>(got);
-    }
-    return done;
-}
 
 bool IsDescriptor(const uint8_t* sector)
 {
@@ -131,7 +116,7 @@ bool FindSectorLayout(int descriptor, SectorLayout* layout)
             uint8_t head[ModeOffset + 1];
             uint64_t at = candidate.start + FirstDescriptorSector * candidate.sectorSize;
             uint8_t mode = candidate.dataOffset == RawMode1Sectors.dataOffset ? Mode1 : Mode2;
-            if (ReadFile(descriptor, at, head, sizeof head) != sizeof head
+            if (ReadImageFile(descriptor, at, head, sizeof head) != sizeof head
                 || memcmp(head, SyncPattern, sizeof SyncPattern) != 0 || head[ModeOffset] != mode)
                 continue;
         }
@@ -146,7 +131,7 @@ bool ReadCdSector(const CdImage& image, uint64_t sector, uint8_t* data)
     if (sector >= image.sectorCount)
         return false;
     uint64_t offset = image.layout.start + sector * image.layout.sectorSize + image.layout.dataOffset;
-    return ReadFile(image.descriptor, offset, data, CdDataBytes) == CdDataBytes;
+    return ReadImageFile(image.descriptor, offset, data, CdDataBytes) == CdDataBytes;
 }
 
 bool OpenIsoVolume(const CdImage& image, IsoVolume* volume)

@@ -6,10 +6,10 @@
 #include "platform/host/image_drive/partitions.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <unordered_set>
+
+#include "platform/host/image_drive/image_file.h"
 
 namespace host_drive {
 
@@ -50,16 +50,8 @@ bool ReadRecord(int descriptor, uint64_t imageSize, uint64_t offset, uint8_t* re
 {
     if (offset >= imageSize || imageSize - offset < RecordSize)
         return false;
-    size_t done = 0;
-    while (done < RecordSize) {
-        ssize_t got = pread(descriptor, record + done, RecordSize - done, static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        done += static_cast<size_t>(got);
-    }
-    return record[SignatureOffset] == SignatureLow && record[SignatureOffset + 1] == SignatureHigh;
+    return ReadImageFile(descriptor, offset, record, RecordSize) == RecordSize
+        && record[SignatureOffset] == SignatureLow && record[SignatureOffset + 1] == SignatureHigh;
 }
 
 const uint8_t* Entry(const uint8_t* record, size_t index)
