@@ -3,10 +3,10 @@
 // chain is followed only as long as it brings clusters not met before in
 // it, and never past the most entries a folder may hold, so every read
 // ends.
-#include <cstring>
 #include <unordered_set>
 
 #include "platform/host/image_drive/fat_volume.h"
+#include "platform/host/names/name_fields.h"
 #include "platform/path.h"
 
 namespace host_drive {
@@ -17,8 +17,6 @@ namespace {
 enum : size_t {
     EntrySize = 32,
     NameOffset = 0,
-    BaseLength = 8,
-    ExtensionLength = 3,
     AttributeOffset = 11,
     FirstClusterHighOffset = 20,
     WriteTimeOffset = 22,
@@ -36,26 +34,13 @@ enum : uint8_t { EndOfFolder = 0x00, DeletedEntry = 0xE5, StoredE5 = 0x05 };
 // set, of the attribute's six bits.
 enum : uint8_t { LongNameAttribute = 0x0F, AttributeBits = 0x3F };
 
-// The 8.3 form of a stored name: the base and the extension without their
-// padding blanks, a dot between them only when there is an extension.
+// The 8.3 form of a stored name, its first byte 0xE5 again where the
+// entry stores it as 0x05.
 void DecodeName(const uint8_t* stored, char* name)
 {
-    size_t base = BaseLength;
-    while (base > 0 && stored[base - 1] == ' ')
-        --base;
-    size_t extension = ExtensionLength;
-    while (extension > 0 && stored[BaseLength + extension - 1] == ' ')
-        --extension;
-    memcpy(name, stored, base);
-    if (base > 0 && stored[0] == StoredE5)
+    SpellNameFields(stored, name);
+    if (stored[0] == StoredE5)
         name[0] = static_cast<char>(DeletedEntry);
-    size_t at = base;
-    if (extension > 0) {
-        name[at++] = '.';
-        memcpy(name + at, stored + BaseLength, extension);
-        at += extension;
-    }
-    name[at] = 0;
 }
 
 // Adds a stored entry to the folder's entries as DOS gives it, or passes

@@ -4,6 +4,7 @@
 
 #include "platform/host/code_page/arguments.h"
 #include "platform/host/code_page/code_page.h"
+#include "platform/host/names/name_fields.h"
 #include "platform/host/names/short_names.h"
 #include "platform/path.h"
 #include "platform/sjis.h"
@@ -11,29 +12,6 @@
 namespace host_drive {
 
 namespace {
-
-enum : size_t { BaseLength = 8, ExtensionLength = 3 };
-
-// The one short name fields without wildcards stand for: the base and the
-// extension, their padding taken off.
-void SpellFields(const CompiledPattern& compiled, char* name)
-{
-    const unsigned char* fields = compiled.fields;
-    size_t base = BaseLength;
-    while (base > 0 && fields[base - 1] == ' ')
-        --base;
-    size_t extension = ExtensionLength;
-    while (extension > 0 && fields[BaseLength + extension - 1] == ' ')
-        --extension;
-    memcpy(name, fields, base);
-    size_t length = base;
-    if (extension > 0) {
-        name[length++] = '.';
-        memcpy(name + length, fields + BaseLength, extension);
-        length += extension;
-    }
-    name[length] = 0;
-}
 
 // Whether every place of the fields is '?', as "*.*" makes them: they
 // match every name.
@@ -130,7 +108,7 @@ void ReadTypedName(const char* component, ComponentPlace place, TypedName* typed
     std::string reading;
     typed->readsAsDos = ReadAsDos(component, &reading) && !(place == ComponentPlace::Folder && typed->hasWildcard);
     CompilePattern(reading.c_str(), &typed->fields);
-    SpellFields(typed->fields, typed->dosName);
+    SpellNameFields(typed->fields.fields, typed->dosName);
 }
 
 namespace {
