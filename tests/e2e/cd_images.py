@@ -204,12 +204,12 @@ CODE_PAGE_NAMES = {b"JP01.TXT": "日本.TXT".encode("cp932"), b"JP02.TXT": b"\x8
 
 class Images:
     """The CD images of the tests in a folder, each with the setting that
-    maps it (the file, or its cue sheet) and its label as DOS shows it:
-    plain.iso (level 1, made in UTC), relaxed.iso (names as written, with
-    code-page names), tokyo.iso (made in Tokyo's time zone, with Joliet and
-    Rock Ridge records besides), mode1.cue (plain.iso in raw sectors of
-    mode 1), mode2.cue (of mode 2 form 1, an audio track after it) and
-    raw.bin (raw sectors of mode 1 without a sheet)."""
+    maps it (the file, or its cue sheet): plain.iso (level 1, made in UTC),
+    relaxed.iso (names as written, with code-page names), tokyo.iso (made
+    in Tokyo's time zone, with Joliet and Rock Ridge records besides),
+    mode1.cue (plain.iso in raw sectors of mode 1), mode2.cue (of mode 2
+    form 1, an audio track after it) and raw.bin (raw sectors of mode 1
+    without a sheet)."""
 
     def __init__(self, folder):
         self.folder = folder
@@ -229,8 +229,6 @@ class Images:
         self.plain.write_raw(self.path("raw.bin"), 1)
         self.settings = {name: self.path(name)
                          for name in ("plain.iso", "relaxed.iso", "tokyo.iso", "mode1.cue", "mode2.cue", "raw.bin")}
-        self.labels = {"plain.iso": "GAMEDISC", "relaxed.iso": "my long .vol", "tokyo.iso": "TOKYO",
-                       "mode1.cue": "GAMEDISC", "mode2.cue": "GAMEDISC", "raw.bin": "GAMEDISC"}
 
     def path(self, name):
         return os.path.join(self.folder, name)
