@@ -111,6 +111,26 @@ std::vector<std::string> ShortNames(const std::vector<std::string>& hostNames)
     return shortNames;
 }
 
+// Expects every host name to get the short name expected of it (by host
+// name) however the folder is read: in 20 shuffled orders of one seed.
+void ExpectTheSameShortNamesInAnyOrder(const std::vector<std::string>& hosts,
+                                       const std::vector<std::string>& expected, unsigned seed)
+{
+    std::mt19937 random(seed);
+    for (int round = 0; round < 20; ++round) {
+        std::vector<size_t> order(hosts.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::shuffle(order.begin(), order.end(), random);
+        std::vector<std::string> shuffled;
+        for (size_t i : order)
+            shuffled.push_back(hosts[i]);
+        std::vector<std::string> got = ShortNames(shuffled);
+        for (size_t i = 0; i < order.size(); ++i)
+            EXPECT_EQ(got[i], expected[order[i]]) << hosts[order[i]];
+    }
+}
+
 class HostDrive : public ::testing::Test {
 protected:
     void SetUp() override
@@ -241,19 +261,7 @@ TEST(ShortNames, DoNotDependOnTheFolderOrder)
     std::vector<std::string> hosts = {"Report 2021.doc", "report 2020.doc", "REPORT.DOC", "report.doc",
                                       "reports", "Report-final.docx", "report_final.docx", "r.e.p.o.r.t"};
     std::vector<std::string> expected = ShortNames(hosts);
-    std::mt19937 random(7);
-    for (int round = 0; round < 20; ++round) {
-        std::vector<size_t> order(hosts.size());
-        for (size_t i = 0; i < order.size(); ++i)
-            order[i] = i;
-        std::shuffle(order.begin(), order.end(), random);
-        std::vector<std::string> shuffled;
-        for (size_t i : order)
-            shuffled.push_back(hosts[i]);
-        std::vector<std::string> got = ShortNames(shuffled);
-        for (size_t i = 0; i < order.size(); ++i)
-            EXPECT_EQ(got[i], expected[order[i]]) << hosts[order[i]];
-    }
+    ExpectTheSameShortNamesInAnyOrder(hosts, expected, 7);
     std::set<std::string> unique(expected.begin(), expected.end());
     EXPECT_EQ(unique.size(), hosts.size());
 }
@@ -296,19 +304,7 @@ TEST(ShortNames, StemsThatRunOutOfOneDigitShareTheTwoDigitNumbersInByteOrder)
         ASSERT_LT(at, hosts.size());
         EXPECT_EQ(expected[at], c.shortName) << c.host;
     }
-    std::mt19937 random(11);
-    for (int round = 0; round < 20; ++round) {
-        std::vector<size_t> order(hosts.size());
-        for (size_t i = 0; i < order.size(); ++i)
-            order[i] = i;
-        std::shuffle(order.begin(), order.end(), random);
-        std::vector<std::string> shuffled;
-        for (size_t i : order)
-            shuffled.push_back(hosts[i]);
-        std::vector<std::string> got = ShortNames(shuffled);
-        for (size_t i = 0; i < order.size(); ++i)
-            EXPECT_EQ(got[i], expected[order[i]]) << hosts[order[i]];
-    }
+    ExpectTheSameShortNamesInAnyOrder(hosts, expected, 11);
 }
 
 TEST(ShortNames, AFolderOfManyClashingNamesStaysUnique)
