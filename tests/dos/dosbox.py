@@ -19,8 +19,24 @@ import os
 import shutil
 import subprocess
 import tempfile
+import unittest
 
 DIRLIST_EXE = os.environ.get("DIRLIST_EXE", "")
+
+
+def require_dirlist_exe():
+    """Skips the tests at hand when DIRLIST_EXE names no program."""
+    if not (DIRLIST_EXE and os.path.exists(DIRLIST_EXE)):
+        raise unittest.SkipTest("DIRLIST_EXE does not name DIRLIST.EXE")
+
+
+def host_program():
+    """The host program that DIRLIST names, to list beside DIRLIST.EXE;
+    skips the tests at hand when it names none."""
+    host = os.environ.get("DIRLIST", "")
+    if not (host and os.path.exists(host)):
+        raise unittest.SkipTest("DIRLIST does not name the host program")
+    return host
 
 # The version text, from the one file that sets it for every build.
 with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "VERSION")) as _file:

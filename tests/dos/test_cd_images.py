@@ -29,8 +29,7 @@ runs = {}
 
 def setUpModule():
     global session, images
-    if not (dosbox.DIRLIST_EXE and os.path.exists(dosbox.DIRLIST_EXE)):
-        raise unittest.SkipTest("DIRLIST_EXE does not name DIRLIST.EXE")
+    dosbox.require_dirlist_exe()
     session = dosbox.Session()
     images = cd_images.Images(session.folder("images"))
     for letter, name in zip(LETTERS, images.settings):
@@ -49,9 +48,7 @@ def tearDownModule():
 class SameBytesAsDosbox(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.host = os.environ.get("DIRLIST", "")
-        if not (cls.host and os.path.exists(cls.host)):
-            raise unittest.SkipTest("DIRLIST does not name the host program")
+        cls.host = dosbox.host_program()
 
     def host_listing(self, letter, option):
         # The code page's bytes as they are, as DOS writes them.

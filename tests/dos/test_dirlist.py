@@ -109,8 +109,7 @@ def queue(name, arguments, **options):
 
 def setUpModule():
     global session, drive_c
-    if not (dosbox.DIRLIST_EXE and os.path.exists(dosbox.DIRLIST_EXE)):
-        raise unittest.SkipTest("DIRLIST_EXE does not name DIRLIST.EXE")
+    dosbox.require_dirlist_exe()
     session = dosbox.Session()
     drive_c = session.folder("c")
     make_tree(drive_c, TREE)
@@ -406,9 +405,7 @@ class AgreementWithTheHostProgram(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.host = os.environ.get("DIRLIST", "")
-        if not (cls.host and os.path.exists(cls.host)):
-            raise unittest.SkipTest("DIRLIST does not name the host program")
+        cls.host = dosbox.host_program()
 
     @classmethod
     def run_host(cls, option, path):

@@ -72,8 +72,7 @@ def make_partitions(folder):
 
 def setUpModule():
     global session
-    if not (dosbox.DIRLIST_EXE and os.path.exists(dosbox.DIRLIST_EXE)):
-        raise unittest.SkipTest("DIRLIST_EXE does not name DIRLIST.EXE")
+    dosbox.require_dirlist_exe()
     session = dosbox.Session()
     make_images(session.folder("images"))
     make_partitions(session.folder("partitions"))
@@ -95,9 +94,7 @@ def tearDownModule():
 class SameBytesAsDos(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.host = os.environ.get("DIRLIST", "")
-        if not (cls.host and os.path.exists(cls.host)):
-            raise unittest.SkipTest("DIRLIST does not name the host program")
+        cls.host = dosbox.host_program()
 
     def host_listing(self, letter, option):
         # The code page's bytes as they are, as DOS writes them.

@@ -124,8 +124,7 @@ def queue(name, arguments, **options):
 
 def setUpModule():
     global session
-    if not (dosbox.DIRLIST_EXE and os.path.exists(dosbox.DIRLIST_EXE)):
-        raise unittest.SkipTest("DIRLIST_EXE does not name DIRLIST.EXE")
+    dosbox.require_dirlist_exe()
     session = dosbox.Session()
     make_images()
     queue("root long", "-l A:\\")

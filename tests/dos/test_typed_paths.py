@@ -26,8 +26,7 @@ def command_word(argument):
 
 def setUpModule():
     global session
-    if not (dosbox.DIRLIST_EXE and os.path.exists(dosbox.DIRLIST_EXE)):
-        raise unittest.SkipTest("DIRLIST_EXE does not name DIRLIST.EXE")
+    dosbox.require_dirlist_exe()
     session = dosbox.Session()
     image = typed_paths.make_image(os.path.join(session.folder("images"), "a.img"))
     session.image("a", image.path)
