@@ -19,19 +19,16 @@ namespace {
 // numbers, few enough that it fits its type.
 enum : size_t { MostNumberDigits = 9 };
 
-bool IsRegularFile(const char* path)
-{
-    struct stat status;
-    return stat(path, &status) == 0 && S_ISREG(status.st_mode);
-}
-
-// An image file, open for reading; -1 when it cannot be opened. A name
-// that has become something else than a regular file since it was looked
-// at is not waited on (a pipe) and is refused.
+// An image file, open for reading; -1 when it cannot be opened or is no
+// regular file. Only a regular file is opened (a device is never touched),
+// and a name that has become something else since it was looked at is not
+// waited on (a pipe) and is refused.
 int OpenImageFile(const char* path)
 {
-    int descriptor = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat status;
+    if (stat(path, &status) != 0 || !S_ISREG(status.st_mode))
+        return -1;
+    int descriptor = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (descriptor >= 0 && (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))) {
         close(descriptor);
         return -1;
@@ -108,7 +105,7 @@ bool OpenImageVolume(const char* setting, ImageVolume* volume)
 
     std::string file;
     uint32_t number;
-    if (!SplitPartitionSetting(setting, &file, &number) || !IsRegularFile(file.c_str()))
+    if (!SplitPartitionSetting(setting, &file, &number))
         return false;
     int descriptor = OpenImageFile(file.c_str());
     if (descriptor < 0)
